@@ -1,0 +1,25 @@
+#include "services/loop_file/exchange_files.h"
+
+#include "platform/atomic_file_writer.h"
+#include "platform/dialogs.h"
+
+namespace orvanta {
+
+std::optional<QString> pickInputFile(Dialogs& dialogs, const QString& title, const QStringList& extensions)
+{
+    const std::optional<QStringList> picked = dialogs.openFiles(title, extensions, false);
+    if (!picked || picked->isEmpty())
+        return std::nullopt;
+    return picked->first();
+}
+
+std::optional<QString> saveLoopFile(Dialogs& dialogs, const QString& title, const QString& proposedName,
+                                    std::string_view text)
+{
+    std::optional<QString> path = dialogs.saveFile(title, proposedName, {QStringLiteral("json")});
+    if (path)
+        writeFileAtomically(*path, text);
+    return path;
+}
+
+}  // namespace orvanta
