@@ -22,7 +22,7 @@ using CsvConversionResult = ConversionResult;
 class CsvConverterService {
 public:
     CsvConverterService(AndroidFilePermissionService permissionService, Dialogs& dialogs,
-                        WallClock clock = &std::chrono::system_clock::now);
+                        WallClock clock = &systemNow);
 
     // nullopt when access is refused or either dialog cancelled. A record with fewer than
     // seven fields, an empty path or a loop point that is not a finite number is counted

@@ -20,7 +20,7 @@ using DravikDbConversionResult = ConversionResult;
 class DravikDbConverterService {
 public:
     DravikDbConverterService(AndroidFilePermissionService permissionService, Dialogs& dialogs,
-                             WallClock clock = &std::chrono::system_clock::now);
+                             WallClock clock = &systemNow);
 
     // nullopt when access is refused or either dialog cancelled. A row with an empty
     // path or a loop point that is not a finite number is counted as skipped. Throws

@@ -28,7 +28,7 @@ struct ImportResult {
 class LoopDbService {
 public:
     LoopDbService(StorageService& storage, AndroidFilePermissionService permissionService, Dialogs& dialogs,
-                  WallClock clock = &std::chrono::system_clock::now);
+                  WallClock clock = &systemNow);
 
     // Merges a picked loop file into the stored loops. existing is the snapshot the
     // entries are matched against: an entry overwrites its own key when it is known;

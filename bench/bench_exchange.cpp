@@ -1,0 +1,187 @@
+// The loop exchange on 100,000 loops: export, import (half of the entries matching
+// stored keys), CSV and dravik conversion, each through its service from the dialog
+// answer to the written file. Prints the figures beside their budgets.
+
+#include "scripted_dialogs.h"
+#include "services/csv_converter_service.h"
+#include "services/dravik_db_converter_service.h"
+#include "services/loop_db_service.h"
+#include "services/loop_file/loop_file_writer.h"
+#include "services/storage_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using namespace orvanta;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLoops = 100'000;
+constexpr int kRepetitions = 5;
+
+QString trackName(int i)
+{
+    return QStringLiteral("Track %1 - Etüde.mp3").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+void exec(sqlite3* db, const char* sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+QString makeCsv(const QDir& dir)
+{
+    QByteArray csv;
+    for (int i = 0; i < kLoops; ++i)
+        csv += (QStringLiteral("C:\\Musik\\Übungen\\%1;Titel;Künstler;Album;180;%2,5;%3,25\r\n")
+                    .arg(trackName(i))
+                    .arg(i % 60)
+                    .arg(i % 60 + 30))
+                   .toUtf8();
+    const QString path = dir.filePath(QStringLiteral("loops.csv"));
+    writeFile(path, csv);
+    return path;
+}
+
+QString makeDravikDb(const QDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("dravik.db"));
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    exec(db, "CREATE TABLE music(path TEXT, title TEXT, artist TEXT, album TEXT, length INTEGER, a REAL, b REAL)");
+    exec(db, "BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO music VALUES (?, 'Titel', 'Künstler', 'Album', 180, ?, ?)", -1, &insert, nullptr);
+    for (int i = 0; i < kLoops; ++i) {
+        const QByteArray trackPath = (QStringLiteral("C:\\Musik\\") + trackName(i)).toUtf8();
+        sqlite3_bind_text(insert, 1, trackPath.constData(), static_cast<int>(trackPath.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 2, i % 60 + 0.5);
+        sqlite3_bind_double(insert, 3, i % 60 + 30.25);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    exec(db, "COMMIT");
+    sqlite3_close(db);
+    return path;
+}
+
+// A storage in its own folder holding loops for the keys of the given indices.
+void fillStorage(StorageService& storage, const QDir& folder, int firstIndex, int count)
+{
+    storage.initialize(folder.absolutePath());
+    for (int i = firstIndex; i < firstIndex + count; ++i)
+        storage.saveTrackLoop(QStringLiteral("fs:1:") + trackName(i), TrackLoop(i % 60 + 0.1, -1.0, true));
+}
+
+// Entries for tracks 0 … kLoops-1 in slot 1; with stored tracks kLoops/2 … the upper half matches exactly.
+QString makeImportFile(const QDir& dir)
+{
+    std::vector<LoopFileEntry> entries;
+    for (int i = 0; i < kLoops; ++i)
+        entries.push_back({QStringLiteral("fs:1:") + trackName(i), i % 60 + 0.5, i % 60 + 30.25, i % 2 == 0});
+    const std::string text = loopFileText(entries, std::chrono::system_clock::now());
+    const QString path = dir.filePath(QStringLiteral("import.json"));
+    writeFile(path, QByteArray::fromStdString(text));
+    return path;
+}
+
+// Runs setup (untimed) and then run, kRepetitions times; prints median and best.
+void measure(const char* what, double budgetMs, const std::function<std::function<void()>()>& setup)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRepetitions; ++i) {
+        const std::function<void()> run = setup();
+        const Clock::time_point start = Clock::now();
+        run();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%-52s median %7.1f ms  best %7.1f ms  budget %5.0f ms\n", what, times[times.size() / 2], times[0],
+                budgetMs);
+    std::fflush(stdout);
+}
+
+template <typename Result>
+void require(const std::optional<Result>& result, const char* what)
+{
+    if (!result)
+        throw std::runtime_error(std::string(what) + " gave no result");
+}
+
+}  // namespace
+
+int main()
+{
+    QTemporaryDir temp;
+    const QDir dir(temp.path());
+    const QString output = dir.filePath(QStringLiteral("out.json"));
+    test::ScriptedDialogs dialogs;
+
+    const QString csv = makeCsv(dir);
+    measure("CSV conversion, 100,000 records", 300, [&] {
+        return [&] {
+            dialogs.answer(csv);
+            dialogs.answer(output);
+            require(CsvConverterService(AndroidFilePermissionService{}, dialogs).convertCsvToLoopJson(), "CSV");
+        };
+    });
+
+    const QString dravik = makeDravikDb(dir);
+    measure("dravik conversion, 100,000 rows", 500, [&] {
+        return [&] {
+            dialogs.answer(dravik);
+            dialogs.answer(output);
+            require(DravikDbConverterService(AndroidFilePermissionService{}, dialogs).convertDravikDbToLoopJson(),
+                    "dravik");
+        };
+    });
+
+    {
+        StorageService storage;
+        dir.mkdir(QStringLiteral("export"));
+        fillStorage(storage, QDir(dir.filePath(QStringLiteral("export"))), 0, kLoops);
+        measure("export, 100,000 loops", 300, [&] {
+            return [&] {
+                dialogs.answer(output);
+                require(LoopDbService(storage, AndroidFilePermissionService{}, dialogs).exportLoops(), "export");
+            };
+        });
+    }
+
+    const QString importFile = makeImportFile(dir);
+    std::vector<std::unique_ptr<StorageService>> storages;  // box folders stay open for the process
+    measure("import, 100,000 entries, half matching stored keys", 1000, [&] {
+        const QString folder = QStringLiteral("import%1").arg(storages.size());
+        dir.mkdir(folder);
+        storages.push_back(std::make_unique<StorageService>());
+        StorageService& storage = *storages.back();
+        fillStorage(storage, QDir(dir.filePath(folder)), kLoops / 2, kLoops);
+        return std::function<void()>([&storage, &dialogs, &importFile] {
+            dialogs.answer(importFile);
+            require(LoopDbService(storage, AndroidFilePermissionService{}, dialogs)
+                        .importLoops(storage.getAllTrackLoops(), false, false),
+                    "import");
+        });
+    });
+    return 0;
+}
