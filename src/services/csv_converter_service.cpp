@@ -51,10 +51,8 @@ CsvConverterService::CsvConverterService(AndroidFilePermissionService permission
 
 std::optional<CsvConversionResult> CsvConverterService::convertCsvToLoopJson()
 {
-    if (!permissionService.ensureAudioReadAccess())
-        return std::nullopt;
-    const std::optional<QString> path =
-        pickInputFile(_dialogs, QStringLiteral("CSV-Datei wählen"), {QStringLiteral("csv"), QStringLiteral("txt")});
+    const std::optional<QString> path = pickInputFile(permissionService, _dialogs, QStringLiteral("CSV-Datei wählen"),
+                                                      {QStringLiteral("csv"), QStringLiteral("txt")});
     if (!path)
         return std::nullopt;
     ConvertedLoops loops;

@@ -77,10 +77,9 @@ DravikDbConverterService::DravikDbConverterService(AndroidFilePermissionService 
 
 std::optional<DravikDbConversionResult> DravikDbConverterService::convertDravikDbToLoopJson()
 {
-    if (!permissionService.ensureAudioReadAccess())
-        return std::nullopt;
-    const std::optional<QString> path = pickInputFile(
-        _dialogs, QStringLiteral("dravik.db wählen"), {QStringLiteral("db"), QStringLiteral("sqlite"), QStringLiteral("sqlite3")});
+    const std::optional<QString> path =
+        pickInputFile(permissionService, _dialogs, QStringLiteral("dravik.db wählen"),
+                      {QStringLiteral("db"), QStringLiteral("sqlite"), QStringLiteral("sqlite3")});
     if (!path)
         return std::nullopt;
     const ConvertedLoops loops = readMusicTable(*path);

@@ -47,10 +47,8 @@ LoopDbService::LoopDbService(StorageService& storage, AndroidFilePermissionServi
 
 std::optional<ImportResult> LoopDbService::importLoops(const TrackLoopList& existing, bool filenameOnly, bool replace)
 {
-    if (!permissionService.ensureAudioReadAccess())
-        return std::nullopt;
     const std::optional<QString> path =
-        pickInputFile(_dialogs, QStringLiteral("Loop-DB JSON wählen"), {QStringLiteral("json")});
+        pickInputFile(permissionService, _dialogs, QStringLiteral("Loop-DB JSON wählen"), {QStringLiteral("json")});
     if (!path)
         return std::nullopt;
     const LoopFileContent content = readLoopFile(readUtf8File(*path));

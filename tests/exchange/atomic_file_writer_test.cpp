@@ -1,5 +1,5 @@
+#include "exchange_fixture.h"
 #include "platform/atomic_file_writer.h"
-#include "temp_dir.h"
 
 #include <QString>
 
@@ -19,14 +19,11 @@
 namespace orvanta {
 namespace {
 
+using test::q;
+
 namespace fs = std::filesystem;
 using test::readFile;
 using test::TempDir;
-
-QString q(const fs::path& path)
-{
-    return QString::fromStdString(path.string());
-}
 
 mode_t modeOf(const fs::path& path)
 {

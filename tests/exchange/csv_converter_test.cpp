@@ -13,6 +13,7 @@ protected:
 namespace {
 
 using test::ExchangeTest;
+using test::q;
 using test::ScriptedDialogs;
 using Request = ScriptedDialogs::Request;
 

@@ -13,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ExchangeTest;
+using test::q;
 using Request = test::ScriptedDialogs::Request;
 
 // Runs statements on a new database file, the way dravik would have left it.

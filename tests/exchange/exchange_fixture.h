@@ -13,6 +13,11 @@
 
 namespace orvanta::test {
 
+inline QString q(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
 // A temp folder, scripted dialogs and a fixed clock: what every exchange test needs.
 class ExchangeTest : public testing::Test {
 protected:
@@ -21,8 +26,6 @@ protected:
         using namespace std::chrono;
         return sys_days{2024y / 3 / 9} + 17h + 5min + 42s + 318ms;
     }
-
-    static QString q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
     // Scripts the open-file dialog to pick a file holding bytes.
     QString pickFileWith(std::string_view name, std::string_view bytes)

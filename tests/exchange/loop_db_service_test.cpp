@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ExchangeTest;
+using test::q;
 using Request = test::ScriptedDialogs::Request;
 
 struct StoredLoop {

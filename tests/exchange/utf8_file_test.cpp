@@ -1,16 +1,13 @@
+#include "exchange_fixture.h"
 #include "platform/read_error.h"
 #include "platform/utf8_file.h"
-#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 namespace orvanta {
 namespace {
 
-QString q(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
+using test::q;
 
 TEST(Utf8File, ReadsValidTextWholeAndKeepsAByteOrderMark)
 {

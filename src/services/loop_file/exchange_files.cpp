@@ -2,11 +2,15 @@
 
 #include "platform/atomic_file_writer.h"
 #include "platform/dialogs.h"
+#include "services/android_file_permission_service.h"
 
 namespace orvanta {
 
-std::optional<QString> pickInputFile(Dialogs& dialogs, const QString& title, const QStringList& extensions)
+std::optional<QString> pickInputFile(const AndroidFilePermissionService& permissionService, Dialogs& dialogs,
+                                     const QString& title, const QStringList& extensions)
 {
+    if (!permissionService.ensureAudioReadAccess())
+        return std::nullopt;
     const std::optional<QStringList> picked = dialogs.openFiles(title, extensions, false);
     if (!picked || picked->isEmpty())
         return std::nullopt;

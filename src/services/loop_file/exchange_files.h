@@ -8,10 +8,13 @@
 
 namespace orvanta {
 
+class AndroidFilePermissionService;
 class Dialogs;
 
-// The one file the user picks in the open-file dialog, or nullopt on cancel.
-std::optional<QString> pickInputFile(Dialogs& dialogs, const QString& title, const QStringList& extensions);
+// The one file the user picks in the open-file dialog; nullopt when the file-access
+// gate refuses (the dialog then never opens) or the user cancels.
+std::optional<QString> pickInputFile(const AndroidFilePermissionService& permissionService, Dialogs& dialogs,
+                                     const QString& title, const QStringList& extensions);
 
 // Asks for the target in the save dialog (extension "json") and replaces whatever the
 // chosen file held with the loop file text. The path is taken exactly as the dialog
