@@ -31,13 +31,15 @@ ShortestDigits shortestDigits(double positive)
 {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, positive, std::chars_format::scientific);
-    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));  // "d.ddde+XX"
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));  // "d.ddde+XX", "de-XXX"
     const std::size_t e = text.find('e');
     ShortestDigits shortest;
     shortest.digits += text[0];
     if (e > 1)
         shortest.digits.append(text.substr(2, e - 2));
-    shortest.exponent = std::atoi(text.data() + e + 1);
+    std::from_chars(text.data() + e + 2, result.ptr, shortest.exponent);
+    if (text[e + 1] == '-')
+        shortest.exponent = -shortest.exponent;
     return shortest;
 }
 
