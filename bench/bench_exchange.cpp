@@ -9,6 +9,8 @@
 #include "services/loop_file/loop_file_writer.h"
 #include "services/storage_service.h"
 
+#include <tarnel/tarnel.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -85,13 +87,19 @@ QString makeDravikDb(const QDir& dir)
     return path;
 }
 
-// A storage in its own folder holding loops for the keys of the given indices.
-void fillStorage(StorageService& storage, const QDir& folder, int firstIndex, int count)
-{
-    storage.initialize(folder.absolutePath());
-    for (int i = firstIndex; i < firstIndex + count; ++i)
-        storage.saveTrackLoop(QStringLiteral("fs:1:") + trackName(i), TrackLoop(i % 60 + 0.1, -1.0, true));
-}
+// A box store of its own in a new folder, with loops for the tracks firstIndex … firstIndex+count-1.
+struct FilledStorage {
+    FilledStorage(const QDir& parent, const QString& name, int firstIndex, int count)
+    {
+        parent.mkdir(name);
+        storage.initialize(parent.absoluteFilePath(name));
+        for (int i = firstIndex; i < firstIndex + count; ++i)
+            storage.saveTrackLoop(QStringLiteral("fs:1:") + trackName(i), TrackLoop(i % 60 + 0.1, -1.0, true));
+    }
+
+    tarnel::TarnelImpl store;
+    StorageService storage{store};
+};
 
 // Entries for tracks 0 … kLoops-1 in slot 1; with stored tracks kLoops/2 … the upper half matches exactly.
 QString makeImportFile(const QDir& dir)
@@ -157,25 +165,20 @@ int main()
     });
 
     {
-        StorageService storage;
-        dir.mkdir(QStringLiteral("export"));
-        fillStorage(storage, QDir(dir.filePath(QStringLiteral("export"))), 0, kLoops);
+        FilledStorage filled(dir, QStringLiteral("export"), 0, kLoops);
         measure("export, 100,000 loops", 300, [&] {
             return [&] {
                 dialogs.answer(output);
-                require(LoopDbService(storage, AndroidFilePermissionService{}, dialogs).exportLoops(), "export");
+                require(LoopDbService(filled.storage, AndroidFilePermissionService{}, dialogs).exportLoops(), "export");
             };
         });
     }
 
     const QString importFile = makeImportFile(dir);
-    std::vector<std::unique_ptr<StorageService>> storages;  // box folders stay open for the process
+    std::vector<std::unique_ptr<FilledStorage>> stores;  // a fresh database for every repetition
     measure("import, 100,000 entries, half matching stored keys", 1000, [&] {
-        const QString folder = QStringLiteral("import%1").arg(storages.size());
-        dir.mkdir(folder);
-        storages.push_back(std::make_unique<StorageService>());
-        StorageService& storage = *storages.back();
-        fillStorage(storage, QDir(dir.filePath(folder)), kLoops / 2, kLoops);
+        stores.push_back(std::make_unique<FilledStorage>(dir, QStringLiteral("import%1").arg(stores.size()), kLoops / 2, kLoops));
+        StorageService& storage = stores.back()->storage;
         return std::function<void()>([&storage, &dialogs, &importFile] {
             dialogs.answer(importFile);
             require(LoopDbService(storage, AndroidFilePermissionService{}, dialogs)

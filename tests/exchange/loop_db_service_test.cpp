@@ -6,6 +6,8 @@
 #include "services/loop_db_service.h"
 #include "services/loop_file/loop_file_writer.h"
 
+#include <tarnel/tarnel.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -82,7 +84,8 @@ protected:
         return QStringLiteral("(imported)");
     }
 
-    StorageService storage;
+    tarnel::TarnelImpl engine;
+    StorageService storage{engine};
     LoopDbService service{storage, AndroidFilePermissionService{}, dialogs, &fixedNow};
 };
 
