@@ -111,6 +111,17 @@ bool folderRefusesNewFiles(int error)
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+// ".loops.json.<random>.tmp": hidden, and never a name the user would pick.
+std::string tempName(const fs::path& target)
+{
+    std::string name = ".";
+    name += target.filename().string();
+    name += '.';
+    name += std::to_string(QRandomGenerator::global()->generate64());
+    name += ".tmp";
+    return name;
+}
+
 // A new file beside the target, or nullopt when the folder does not let us create one.
 // A new target gets the mode a plain create would give (0666 less the umask); a
 // replacement starts private and takes the old file's mode before it is renamed.
@@ -119,9 +130,7 @@ std::optional<TempFile> createTempBeside(const fs::path& target, bool replacing,
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const mode_t mode = replacing ? 0600 : 0666;
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-        const std::string name = "." + target.filename().string() + "." +
-                                 std::to_string(QRandomGenerator::global()->generate64()) + ".tmp";
-        const fs::path candidate = folder / name;
+        const fs::path candidate = folder / tempName(target);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0)
             return TempFile{candidate, fd};
