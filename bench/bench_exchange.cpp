@@ -1,6 +1,7 @@
 // The loop exchange on 100,000 loops: export, import (half of the entries matching
 // stored keys), CSV and dravik conversion, each through its service from the dialog
-// answer to the written file. Prints the figures beside their budgets.
+// answer to the written file. Prints the figures beside their budgets. Arguments
+// (csv, dravik, export, import) pick scenarios; none runs all four.
 
 #include "scripted_dialogs.h"
 #include "services/csv_converter_service.h"
@@ -16,12 +17,15 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -113,19 +117,34 @@ QString makeImportFile(const QDir& dir)
     return path;
 }
 
-// Runs setup (untimed) and then run, kRepetitions times; prints median and best.
+double processCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs setup (untimed) and then run, kRepetitions times. Prints the median wall time
+// and, because other builds share the machine, the median CPU time of the process.
 void measure(const char* what, double budgetMs, const std::function<std::function<void()>()>& setup)
 {
-    std::vector<double> times;
+    std::vector<double> wall;
+    std::vector<double> cpu;
     for (int i = 0; i < kRepetitions; ++i) {
         const std::function<void()> run = setup();
         const Clock::time_point start = Clock::now();
+        const double cpuStart = processCpuMs();
         run();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        cpu.push_back(processCpuMs() - cpuStart);
+        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    std::printf("%-52s median %7.1f ms  best %7.1f ms  budget %5.0f ms\n", what, times[times.size() / 2], times[0],
-                budgetMs);
+    std::printf("%-52s wall %7.1f ms  cpu %7.1f ms  budget %5.0f ms\n", what, median(wall), median(cpu), budgetMs);
     std::fflush(stdout);
 }
 
@@ -136,15 +155,8 @@ void require(const std::optional<Result>& result, const char* what)
         throw std::runtime_error(std::string(what) + " gave no result");
 }
 
-}  // namespace
-
-int main()
+void benchCsv(const QDir& dir, test::ScriptedDialogs& dialogs, const QString& output)
 {
-    QTemporaryDir temp;
-    const QDir dir(temp.path());
-    const QString output = dir.filePath(QStringLiteral("out.json"));
-    test::ScriptedDialogs dialogs;
-
     const QString csv = makeCsv(dir);
     measure("CSV conversion, 100,000 records", 300, [&] {
         return [&] {
@@ -153,7 +165,10 @@ int main()
             require(CsvConverterService(AndroidFilePermissionService{}, dialogs).convertCsvToLoopJson(), "CSV");
         };
     });
+}
 
+void benchDravik(const QDir& dir, test::ScriptedDialogs& dialogs, const QString& output)
+{
     const QString dravik = makeDravikDb(dir);
     measure("dravik conversion, 100,000 rows", 500, [&] {
         return [&] {
@@ -163,21 +178,26 @@ int main()
                     "dravik");
         };
     });
+}
 
-    {
-        FilledStorage filled(dir, QStringLiteral("export"), 0, kLoops);
-        measure("export, 100,000 loops", 300, [&] {
-            return [&] {
-                dialogs.answer(output);
-                require(LoopDbService(filled.storage, AndroidFilePermissionService{}, dialogs).exportLoops(), "export");
-            };
-        });
-    }
+void benchExport(const QDir& dir, test::ScriptedDialogs& dialogs, const QString& output)
+{
+    FilledStorage filled(dir, QStringLiteral("export"), 0, kLoops);
+    measure("export, 100,000 loops", 300, [&] {
+        return [&] {
+            dialogs.answer(output);
+            require(LoopDbService(filled.storage, AndroidFilePermissionService{}, dialogs).exportLoops(), "export");
+        };
+    });
+}
 
+void benchImport(const QDir& dir, test::ScriptedDialogs& dialogs, const QString&)
+{
     const QString importFile = makeImportFile(dir);
     std::vector<std::unique_ptr<FilledStorage>> stores;  // a fresh database for every repetition
     measure("import, 100,000 entries, half matching stored keys", 1000, [&] {
-        stores.push_back(std::make_unique<FilledStorage>(dir, QStringLiteral("import%1").arg(stores.size()), kLoops / 2, kLoops));
+        stores.push_back(
+            std::make_unique<FilledStorage>(dir, QStringLiteral("import%1").arg(stores.size()), kLoops / 2, kLoops));
         StorageService& storage = stores.back()->storage;
         return std::function<void()>([&storage, &dialogs, &importFile] {
             dialogs.answer(importFile);
@@ -186,5 +206,23 @@ int main()
                     "import");
         });
     });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using Scenario = void (*)(const QDir&, test::ScriptedDialogs&, const QString&);
+    const std::pair<std::string_view, Scenario> scenarios[] = {
+        {"csv", benchCsv}, {"dravik", benchDravik}, {"export", benchExport}, {"import", benchImport}};
+    const std::vector<std::string_view> picked(argv + 1, argv + argc);
+
+    QTemporaryDir temp;
+    const QDir dir(temp.path());
+    test::ScriptedDialogs dialogs;
+    for (const auto& [name, run] : scenarios) {
+        if (picked.empty() || std::find(picked.begin(), picked.end(), name) != picked.end())
+            run(dir, dialogs, dir.filePath(QStringLiteral("out.json")));
+    }
     return 0;
 }

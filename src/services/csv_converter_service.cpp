@@ -21,8 +21,8 @@ class RecordBuilder {
 public:
     void endField(QString& field)
     {
-        _fields.append(field);
-        field.clear();
+        _fields.append(std::move(field));
+        field = QString();
     }
 
     void endRecord()
@@ -56,7 +56,7 @@ std::optional<CsvConversionResult> CsvConverterService::convertCsvToLoopJson()
     if (!path)
         return std::nullopt;
     ConvertedLoops loops;
-    for (const QStringList& record : _parseSemicolonCsv(QString::fromUtf8(readUtf8File(*path)))) {
+    for (const QStringList& record : _parseSemicolonCsv(readUtf8Text(*path))) {
         if (record.size() < kFieldsNeeded)
             loops.skip();
         else
@@ -70,26 +70,34 @@ std::vector<QStringList> CsvConverterService::_parseSemicolonCsv(const QString& 
     RecordBuilder records;
     QString field;
     bool inQuotes = false;
+    // Plain characters are not copied one by one: the run since runStart goes into the
+    // field in one piece when a character with a meaning ends it.
+    qsizetype runStart = 0;
+    const auto takeRun = [&](qsizetype end) { field += QStringView(text).sliced(runStart, end - runStart); };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (inQuotes) {
             if (c != QLatin1Char('"'))
-                field += c;
-            else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
+                continue;
+            takeRun(i);
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
                 field += text[++i];
             else
                 inQuotes = false;
-        } else if (c == QLatin1Char('"')) {
-            inQuotes = true;
-        } else if (c == QLatin1Char(';')) {
-            records.endField(field);
-        } else if (c == QLatin1Char('\n')) {
-            records.endField(field);
-            records.endRecord();
-        } else if (c != QLatin1Char('\r')) {
-            field += c;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char(';') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            takeRun(i);
+            if (c == QLatin1Char('"'))
+                inQuotes = true;
+            else if (c != QLatin1Char('\r'))
+                records.endField(field);
+            if (c == QLatin1Char('\n'))
+                records.endRecord();
+        } else {
+            continue;
         }
+        runStart = i + 1;
     }
+    takeRun(text.size());
     records.endField(field);
     records.endRecord();
     return records.take();

@@ -90,6 +90,7 @@ TEST(LoopFileStrings, EscapesOnlyQuotesBackslashesAndControlCharacters)
         {QString(QChar(0)), R"("\u0000")"},
         {QStringLiteral("a/b\x7f"), "\"a/b\x7f\""},
         {QStringLiteral("Übung für Geige ♪ 😀"), "\"Übung für Geige ♪ 😀\""},
+        {QString(QChar(0xD83D)) + QStringLiteral("x"), "\"\xef\xbf\xbdx\""},  // half a surrogate pair
     };
     for (const auto& c : cases)
         EXPECT_EQ(stringText(c.value), c.text);
