@@ -15,6 +15,7 @@ TEST(Utf8File, ReadsValidTextWholeAndKeepsAByteOrderMark)
     for (const char* text : {"", "{}", "\xef\xbb\xbf{}", "Übung ♪ 😀\n", "\xef\xbf\xbe"}) {
         const auto path = dir.write("ok.json", text);
         EXPECT_EQ(readUtf8File(q(path)), QByteArray(text)) << text;
+        EXPECT_EQ(readUtf8Text(q(path)), QString::fromUtf8(text)) << text;
     }
 }
 
@@ -32,6 +33,7 @@ TEST(Utf8File, BytesThatAreNotUtf8AreAReadError)
     for (const char* bytes : cases) {
         const auto path = dir.write("bad.csv", bytes);
         EXPECT_THROW(readUtf8File(q(path)), ReadError) << bytes;
+        EXPECT_THROW(readUtf8Text(q(path)), ReadError) << bytes;
     }
 }
 
@@ -40,6 +42,7 @@ TEST(Utf8File, AMissingFileOrAFolderIsAReadError)
     const test::TempDir dir;
     EXPECT_THROW(readUtf8File(q(dir / "fehlt.json")), ReadError);
     EXPECT_THROW(readUtf8File(q(dir.path())), ReadError);
+    EXPECT_THROW(readUtf8Text(q(dir / "fehlt.json")), ReadError);
 }
 
 }  // namespace
