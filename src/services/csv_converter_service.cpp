@@ -1,6 +1,5 @@
 #include "services/csv_converter_service.h"
 
-#include "platform/dialogs.h"
 #include "platform/utf8_file.h"
 #include "services/loop_file/exchange_files.h"
 #include "services/loop_file/loop_point_text.h"

@@ -1,6 +1,5 @@
 #include "services/dravik_db_converter_service.h"
 
-#include "platform/dialogs.h"
 #include "services/format_error.h"
 #include "services/loop_file/exchange_files.h"
 #include "services/loop_file/loop_point_text.h"

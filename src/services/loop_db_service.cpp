@@ -1,6 +1,5 @@
 #include "services/loop_db_service.h"
 
-#include "platform/dialogs.h"
 #include "platform/utf8_file.h"
 #include "services/format_error.h"
 #include "services/loop_file/exchange_files.h"
