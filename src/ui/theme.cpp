@@ -124,8 +124,14 @@ QPushButton[buttonRole="text"] {
 }
 QPushButton[buttonRole="text"]:hover { background: @textHover; }
 QPushButton[buttonRole="text"]:pressed { background: @textPressed; }
+/* Buttons take the focus only from the keyboard (ThemeStyle), so a ring marks it. */
+QPushButton:focus { border: 2px solid @primary; padding: 0 19px; }
+QPushButton[buttonRole="filled"]:focus { border: 2px solid @onPrimaryContainer; padding: 0 18px; }
+QPushButton[buttonRole="tonal"]:focus { border: 2px solid @primary; padding: 0 18px; }
+QPushButton[buttonRole="text"]:focus { border: 2px solid @primary; padding: 0 10px; }
 QFrame[surfaceRole="banner"] QPushButton[buttonRole="text"] { color: @onErrorContainer; }
 QFrame[surfaceRole="banner"] QPushButton[buttonRole="text"]:hover { background: @bannerHover; }
+QFrame[surfaceRole="banner"] QPushButton[buttonRole="text"]:focus { border-color: @onErrorContainer; }
 
 QToolButton {
     background: transparent; border: none; border-radius: 20px;

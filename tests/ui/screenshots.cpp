@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -68,7 +69,7 @@ SlotPanelCallbacks allCallbacks()
 }
 
 // A stand-in for the player's controls card, to see the widgets together.
-QWidget* controlsCard(QWidget* parent, bool withTooltip)
+QWidget* controlsCard(QWidget* parent)
 {
     auto* card = new QFrame(parent);
     setSurfaceRole(card, SurfaceRole::card);
@@ -134,10 +135,6 @@ QWidget* controlsCard(QWidget* parent, bool withTooltip)
     fieldFlow->addWidget(new QPushButton(QStringLiteral("Set B = current"), fields));
     column->addWidget(fields);
 
-    if (withTooltip) {
-        card->adjustSize();
-        QTest::mouseMove(bar->markerB(), QPoint(10, 20));
-    }
     return card;
 }
 
@@ -151,6 +148,12 @@ void renderShell()
     auto* tools = qobject_cast<ToolsPage*>(app.currentPage());
     const QStringList names = {QStringLiteral("tools_loop_db"), QStringLiteral("tools_csv"), QStringLiteral("tools_dravik")};
     tools->replaceBox()->setChecked(true);
+    app.activateWindow();
+    QApplication::setActiveWindow(&app);
+    // Keyboard focus on the import button: three Tabs on from the export button.
+    tools->tabContent()->widget(0)->findChild<QPushButton*>()->setFocus();
+    for (int step = 0; step < 3; ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     for (int tab = 0; tab < names.size(); ++tab) {
         tools->tabBar()->setCurrentIndex(tab);
         save(app, names.at(tab));
@@ -193,7 +196,7 @@ void renderControls()
 {
     for (const auto& [width, name] : {std::pair{1248, "controls_wide"}, std::pair{560, "controls_narrow"}}) {
         QWidget page;
-        page.resize(width, 420);
+        page.resize(width, 480);
         auto* column = new QVBoxLayout(&page);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(12);
@@ -201,8 +204,13 @@ void renderControls()
         banner->setText(QStringLiteral("Fehler beim Laden des Tracks: Die Datei ist nicht lesbar."));
         column->addWidget(banner);
         page.show();
-        column->addWidget(controlsCard(&page, true));
+        column->addWidget(controlsCard(&page));
         column->addStretch(1);
+        column->activate();
+        if (!QTest::qWaitForWindowExposed(&page))
+            std::fprintf(stderr, "the page was never shown\n");
+        auto* bar = page.findChild<ABSeekBar*>();
+        QTest::mouseMove(bar->markerB(), QPoint(10, 20));
         save(page, QString::fromUtf8(name));
     }
 }
