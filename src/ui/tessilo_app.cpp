@@ -38,7 +38,7 @@ QWidget* TessiloApp::buildHomePage()
     menuButton->setIcon(moreVertIcon(appColors().onSurfaceVariant));
     menuButton->setIconSize(QSize(24, 24));
     menuButton->setPopupMode(QToolButton::InstantPopup);
-    menuButton->setAccessibleName(QStringLiteral("Menu"));
+    menuButton->setAccessibleName(QStringLiteral("Show menu"));
     menu_ = new QMenu(menuButton);
     QAction* tools = menu_->addAction(QStringLiteral("Tools"));
     tools->setData(QStringLiteral("tools"));

@@ -85,11 +85,6 @@ Lab fromLch(double l, double chroma, double hueDegrees)
     return {l, chroma * std::cos(h), chroma * std::sin(h)};
 }
 
-double relativeLuminance(const QColor& color)
-{
-    return 0.2126 * toLinear(color.redF()) + 0.7152 * toLinear(color.greenF()) + 0.0722 * toLinear(color.blueF());
-}
-
 }  // namespace
 
 TonalPalette TonalPalette::fromColor(const QColor& color, double minimumChroma)
@@ -152,13 +147,6 @@ const ColorScheme& appColors()
 {
     static const ColorScheme scheme = ColorScheme::fromSeed(kSeedColor);
     return scheme;
-}
-
-double contrastRatio(const QColor& first, const QColor& second)
-{
-    const double one = relativeLuminance(first);
-    const double other = relativeLuminance(second);
-    return (std::max(one, other) + 0.05) / (std::min(one, other) + 0.05);
 }
 
 QColor blend(const QColor& base, const QColor& over, double opacity)

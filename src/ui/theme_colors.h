@@ -54,9 +54,6 @@ inline const QColor kSeedColor{0x3F, 0x51, 0xB5};
 // The scheme derived once from kSeedColor.
 const ColorScheme& appColors();
 
-// WCAG contrast ratio of two opaque colours, 1 to 21.
-double contrastRatio(const QColor& first, const QColor& second);
-
 // `over` laid on `base` at the given opacity (0 to 1): the state layers of buttons.
 QColor blend(const QColor& base, const QColor& over, double opacity);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 namespace orvanta {
@@ -54,6 +55,8 @@ protected:
         bar_->setOnLoopChanged([this](std::optional<double> a, std::optional<double> b) { loops_.push_back({a, b}); });
         host_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host_));
+        // Start away from the bar: a move to where the pointer already is sends nothing.
+        QTest::mouseMove(&host_, QPoint(1, 1));
     }
 
     // The owner's side: every loop request is stored and handed back to the bar.
@@ -410,6 +413,23 @@ TEST_F(ABSeekBarTest, HoverTooltipShowsTheStoredValueAndFollowsThePointer)
         QTest::mouseMove(bar_, at(centre - 60));
         EXPECT_EQ(bar_->tooltip(), nullptr) << c.text;
     }
+}
+
+TEST_F(ABSeekBarTest, AFailingOwnerIsReportedAndTheBarGoesOn)
+{
+    bar_->setOnSeek([](std::chrono::microseconds) { throw std::runtime_error("seek failed"); });
+    bar_->setOnLoopChanged([](std::optional<double>, std::optional<double>) { throw std::runtime_error("loop failed"); });
+    testing::internal::CaptureStderr();
+    tap(100);
+    dragBar(100, {150, 200});
+    tap(100, Qt::ShiftModifier);
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reported.find("seek failed"), std::string::npos);
+    EXPECT_NE(reported.find("loop failed"), std::string::npos);
+
+    bar_->setOnSeek([this](std::chrono::microseconds position) { seeks_.push_back(position); });
+    tap(100);
+    EXPECT_EQ(seeks_, std::vector<std::chrono::microseconds>{10s});
 }
 
 TEST_F(ABSeekBarTest, DestroyingTheBarRemovesItsTooltip)

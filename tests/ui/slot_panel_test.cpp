@@ -8,12 +8,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 namespace orvanta {
@@ -257,6 +259,8 @@ TEST_F(SlotPanelTest, ScrollPositionSurvivesNewStatesAndSelectionDoesNotScroll)
     panel_->setSlotState(folderState(1000, std::nullopt));
     QScrollBar* scroll = list()->verticalScrollBar();
     ASSERT_GT(scroll->maximum(), 1000);
+    EXPECT_TRUE(scroll->isVisible());
+    EXPECT_FALSE(scroll->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, scroll)) << "the thumb never fades";
     scroll->setValue(1200);
 
     panel_->setSlotState(folderState(1000, 999));  // new rows, far-away selection
@@ -268,6 +272,24 @@ TEST_F(SlotPanelTest, ScrollPositionSurvivesNewStatesAndSelectionDoesNotScroll)
     waitForSingleTap();
     ASSERT_EQ(selected_.size(), 1u);
     EXPECT_EQ(scroll->value(), 1200) << "a tapped row is not scrolled into view";
+}
+
+TEST_F(SlotPanelTest, AFailingOwnerIsReportedAndThePanelGoesOn)
+{
+    const auto fail = [] { throw std::runtime_error("owner failed"); };
+    panel_->setCallbacks({fail, fail, fail, [](int) { throw std::runtime_error("select failed"); }, fail});
+    panel_->setSlotState(folderState(3, 0));
+    testing::internal::CaptureStderr();
+    QTest::mouseClick(panel_->pickDirectoryButton(), Qt::LeftButton);
+    list()->setFocus();
+    QTest::keyPress(list(), Qt::Key_Return);
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    waitForSingleTap();
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reported.find("owner failed"), std::string::npos);
+    EXPECT_NE(reported.find("select failed"), std::string::npos);
+    EXPECT_TRUE(panel_->isVisible());
 }
 
 TEST_F(SlotPanelTest, LongNamesAndLabelsStayOnOneLine)

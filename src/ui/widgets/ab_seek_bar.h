@@ -58,8 +58,6 @@ public:
     // second; a is 0.0 near the start, b is -1 near the end (the end of the track).
     void setOnLoopChanged(LoopChangeHandler handler);
 
-    std::chrono::microseconds position() const { return position_; }
-    std::optional<std::chrono::microseconds> duration() const { return duration_; }
     TrackLoopPtr loop() const { return loop_; }
 
     const SeekBarPaint& paintValues() const { return paint_; }
