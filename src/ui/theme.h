@@ -9,7 +9,7 @@ namespace orvanta {
 
 // The look of the whole application, applied once to the application object: the
 // Fusion-based style, a palette and one style sheet, all derived from appColors().
-// Widgets take part by the roles below; none of them sets colours of its own.
+// Widgets take part by the roles below, or paint with appColors() themselves.
 void applyTheme(QApplication& application);
 
 // The application style sheet for a colour scheme.

@@ -195,7 +195,7 @@ void ABSeekBar::refresh()
 
 void ABSeekBar::placeMarkers()
 {
-    // While the loop is shown, both fractions are numbers: a band needs B above A.
+    // Markers stand only while the loop is shown, and then both fractions are numbers.
     const auto place = [this](SeekBarMarker* marker, double fraction) {
         if (!paint_.showLoop) {
             marker->hide();
