@@ -37,13 +37,18 @@ QWidget* TessiloApp::buildHomePage()
     auto* menuButton = new QToolButton(bar);
     menuButton->setIcon(moreVertIcon(appColors().onSurfaceVariant));
     menuButton->setIconSize(QSize(24, 24));
-    menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setAccessibleName(QStringLiteral("Show menu"));
     menu_ = new QMenu(menuButton);
     QAction* tools = menu_->addAction(QStringLiteral("Tools"));
     tools->setData(QStringLiteral("tools"));
     connect(tools, &QAction::triggered, this, [this] { guarded([this] { openTools(); }); });
-    menuButton->setMenu(menu_);
+    // The menu opens below the button with their right edges in line, so that it stays
+    // inside the window.
+    connect(menuButton, &QToolButton::clicked, this, [this, menuButton] {
+        menu_->ensurePolished();
+        const QPoint belowRightEdge(menuButton->width() - menu_->sizeHint().width(), menuButton->height());
+        menu_->popup(menuButton->mapToGlobal(belowRightEdge));
+    });
     bar->addAction(menuButton);
 
     auto* column = new QVBoxLayout(home);

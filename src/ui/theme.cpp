@@ -124,14 +124,8 @@ QPushButton[buttonRole="text"] {
 }
 QPushButton[buttonRole="text"]:hover { background: @textHover; }
 QPushButton[buttonRole="text"]:pressed { background: @textPressed; }
-/* Buttons take the focus only from the keyboard (ThemeStyle), so a ring marks it. */
-QPushButton:focus { border: 2px solid @primary; padding: 0 19px; }
-QPushButton[buttonRole="filled"]:focus { border: 2px solid @onPrimaryContainer; padding: 0 18px; }
-QPushButton[buttonRole="tonal"]:focus { border: 2px solid @primary; padding: 0 18px; }
-QPushButton[buttonRole="text"]:focus { border: 2px solid @primary; padding: 0 10px; }
 QFrame[surfaceRole="banner"] QPushButton[buttonRole="text"] { color: @onErrorContainer; }
 QFrame[surfaceRole="banner"] QPushButton[buttonRole="text"]:hover { background: @bannerHover; }
-QFrame[surfaceRole="banner"] QPushButton[buttonRole="text"]:focus { border-color: @onErrorContainer; }
 
 QToolButton {
     background: transparent; border: none; border-radius: 20px;
@@ -178,7 +172,7 @@ QTabBar::tab:selected { color: @primary; border-bottom-color: @primary; }
 QMenu {
     background: @surfaceContainer; border: 1px solid @outlineVariant; padding: 6px 0;
 }
-QMenu::item { padding: 9px 40px 9px 16px; background: transparent; }
+QMenu::item { padding: 9px 64px 9px 16px; background: transparent; color: @onSurface; }
 QMenu::item:selected { background: @menuHover; }
 
 QToolTip {

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -49,13 +50,25 @@ void drawCheckBox(const QStyleOption& option, QPainter& painter)
     painter.restore();
 }
 
-void drawFocusRing(const QStyleOption& option, QPainter& painter)
+// Push buttons get the ring along their whole pill, in a colour that stands out
+// against their own; everything else around the part the style marks.
+void drawFocusRing(const QStyleOption& option, QPainter& painter, const QWidget* widget)
 {
+    const ColorScheme& colors = appColors();
+    QRectF ring = QRectF(option.rect).adjusted(-3, -2, 3, 2);
+    qreal radius = 4.0;
+    QColor color = colors.primary;
+    if (qobject_cast<const QPushButton*>(widget) != nullptr) {
+        ring = QRectF(widget->rect()).adjusted(1, 1, -1, -1);
+        radius = ring.height() / 2;
+        if (widget->property("buttonRole").toString() == QLatin1String("filled"))
+            color = colors.onPrimaryContainer;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(appColors().primary, 2.0));
+    painter.setPen(QPen(color, 2.0));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(option.rect).adjusted(-3, -2, 3, 2), 4, 4);
+    painter.drawRoundedRect(ring, radius, radius);
     painter.restore();
 }
 
@@ -80,7 +93,7 @@ void ThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     case PE_FrameFocusRect:
         // A ring only for focus that came from the keyboard; a click needs no marking.
         if (option->state & State_KeyboardFocusChange)
-            drawFocusRing(*option, *painter);
+            drawFocusRing(*option, *painter, widget);
         return;
     default:
         QProxyStyle::drawPrimitive(element, option, painter, widget);

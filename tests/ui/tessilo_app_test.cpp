@@ -36,6 +36,8 @@ class TessiloAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Inside the offscreen platform's screen, so that popups are not pushed back in.
+        app_.resize(760, 560);
         app_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app_));
     }
@@ -63,11 +65,16 @@ TEST_F(TessiloAppTest, WindowTitleLocaleAndHome)
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries.front()->text(), QStringLiteral("Tools"));
     EXPECT_EQ(entries.front()->data().toString(), QStringLiteral("tools"));
-    // The menu button sits at the end of the bar, 8 pixels from its edge.
-    const auto* menuButton = bar->findChild<QToolButton*>();
+    // The menu button sits at the end of the bar, 8 pixels from its edge, and opens the
+    // menu below itself, inside the window.
+    auto* menuButton = bar->findChild<QToolButton*>();
     ASSERT_NE(menuButton, nullptr);
-    EXPECT_EQ(menuButton->menu(), app_.menu());
     EXPECT_EQ(bar->width() - menuButton->geometry().right() - 1, 8);
+    QTest::mouseClick(menuButton, Qt::LeftButton);
+    ASSERT_TRUE(app_.menu()->isVisible());
+    EXPECT_EQ(app_.menu()->geometry().right(), menuButton->mapToGlobal(menuButton->rect().bottomRight()).x());
+    EXPECT_EQ(app_.menu()->geometry().top(), menuButton->mapToGlobal(QPoint(0, menuButton->height())).y());
+    app_.menu()->hide();
 }
 
 TEST_F(TessiloAppTest, ToolsCoverTheWindowAndBackReturnsHome)

@@ -120,5 +120,28 @@ TEST(Theme, StyleSheetNamesOnlyKnownColoursAndParses)
     EXPECT_EQ(title->property("textRole").toString(), QStringLiteral("titleMedium"));
 }
 
+TEST(Theme, ButtonsTakeTheFocusOnlyFromTheKeyboard)
+{
+    applyTheme(*qApp);
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    auto* field = new QLineEdit(&page);
+    auto* button = new QPushButton(QStringLiteral("Play"), &page);
+    auto* check = new QCheckBox(QStringLiteral("A/B Loop aktiv"), &page);
+    column->addWidget(field);
+    column->addWidget(button);
+    column->addWidget(check);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    field->setFocus();
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_TRUE(field->hasFocus()) << "a click leaves the focus where it was";
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_TRUE(button->hasFocus());
+}
+
 }  // namespace
 }  // namespace orvanta
