@@ -146,7 +146,12 @@ void renderShell()
     app.openTools();
     app.resize(900, 600);
     auto* tools = qobject_cast<ToolsPage*>(app.currentPage());
-    const QStringList names = {QStringLiteral("tools_loop_db"), QStringLiteral("tools_csv"), QStringLiteral("tools_dravik")};
+    tools->tabBar()->setCurrentIndex(1);
+    save(app, QStringLiteral("tools_csv"));
+    tools->tabBar()->setCurrentIndex(2);
+    save(app, QStringLiteral("tools_dravik"));
+
+    tools->tabBar()->setCurrentIndex(0);
     tools->replaceBox()->setChecked(true);
     app.activateWindow();
     QApplication::setActiveWindow(&app);
@@ -154,10 +159,7 @@ void renderShell()
     tools->tabContent()->widget(0)->findChild<QPushButton*>()->setFocus();
     for (int step = 0; step < 3; ++step)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    for (int tab = 0; tab < names.size(); ++tab) {
-        tools->tabBar()->setCurrentIndex(tab);
-        save(app, names.at(tab));
-    }
+    save(app, QStringLiteral("tools_loop_db"));
 }
 
 void renderSlotPanels()
