@@ -184,7 +184,9 @@ private:
     static Node* createNode(V&& value, std::uint64_t prefix, int levels)
     {
         void* memory = ::operator new(sizeof(Node) + sizeof(Node*) * static_cast<std::size_t>(levels));
-        return new (memory) Node{std::move(value), prefix, levels};
+        Node* node = new (memory) Node{std::move(value), prefix, levels};
+        std::fill_n(node->links(), levels, nullptr);
+        return node;
     }
 
     static void destroyNode(Node* node)

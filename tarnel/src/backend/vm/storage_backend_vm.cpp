@@ -27,8 +27,9 @@ bool isIntactFrame(const std::uint8_t* bytes, std::uint32_t length)
 
 }  // namespace
 
-StorageBackendVm::StorageBackendVm(FileSystem& fileSystem, BoxPaths paths, std::unique_ptr<File> lock)
-    : fileSystem_(fileSystem), paths_(std::move(paths)), lock_(std::move(lock))
+StorageBackendVm::StorageBackendVm(FileSystem& fileSystem, BoxPaths paths, std::unique_ptr<File> lock,
+                                   CompactionLeftover leftover)
+    : fileSystem_(fileSystem), paths_(std::move(paths)), lock_(std::move(lock)), leftover_(leftover)
 {
 }
 
@@ -43,7 +44,9 @@ File& StorageBackendVm::boxFile()
 
 void StorageBackendVm::open()
 {
-    file_ = fileSystem_.open(paths_.boxFile, OpenMode::readWrite);
+    const bool restoring = leftover_ == CompactionLeftover::restore;
+    file_ = fileSystem_.open(restoring ? paths_.compactionFile : paths_.boxFile,
+                             restoring ? OpenMode::read : OpenMode::readWrite);
     writeOffset_ = file_->size();
 }
 
@@ -51,11 +54,29 @@ void StorageBackendVm::initialize(const TypeRegistryImpl& registry, Keystore& ke
 {
     registry_ = &registry;
     const std::int64_t end = FrameIoHelper::framesFromFile(boxFile(), keystore, registry);
+    settleLeftover();
     if (end == -1)
         return;
     std::cerr << "Recovering corrupted box." << std::endl;
     boxFile().truncate(static_cast<std::uint64_t>(end));
     writeOffset_ = static_cast<std::uint64_t>(end);
+}
+
+void StorageBackendVm::settleLeftover()
+{
+    switch (leftover_) {
+    case CompactionLeftover::none:
+        break;
+    case CompactionLeftover::stale:
+        fileSystem_.remove(paths_.compactionFile);
+        break;
+    case CompactionLeftover::restore:
+        std::cerr << "Restoring compacted file." << std::endl;
+        fileSystem_.rename(paths_.compactionFile, paths_.boxFile);
+        file_ = fileSystem_.open(paths_.boxFile, OpenMode::readWrite);
+        break;
+    }
+    leftover_ = CompactionLeftover::none;
 }
 
 EncodedBatch StorageBackendVm::encodeFrames(std::vector<Frame>& frames) const

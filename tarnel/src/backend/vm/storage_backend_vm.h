@@ -21,6 +21,15 @@ struct BoxPaths {
     std::string compactionFile;
 };
 
+// What an interrupted compaction left behind, settled once the box file has been read.
+enum class CompactionLeftover {
+    none,
+    // Beside the box file: never complete, deleted.
+    stale,
+    // In place of the box file: it is the box, moved to the box file's name.
+    restore,
+};
+
 // Frames serialized for one write at a known file offset.
 struct EncodedBatch {
     std::uint64_t offset;
@@ -32,14 +41,17 @@ struct EncodedBatch {
 // the box's lock from creation to close.
 class StorageBackendVm {
 public:
-    StorageBackendVm(FileSystem& fileSystem, BoxPaths paths, std::unique_ptr<File> lock);
+    StorageBackendVm(FileSystem& fileSystem, BoxPaths paths, std::unique_ptr<File> lock,
+                     CompactionLeftover leftover = CompactionLeftover::none);
     ~StorageBackendVm();
     StorageBackendVm(const StorageBackendVm&) = delete;
     StorageBackendVm& operator=(const StorageBackendVm&) = delete;
 
-    // Opens the box file; the write offset becomes its length.
+    // Opens the box file (the compaction file when it is to be restored); the write
+    // offset becomes its length.
     void open();
-    // Parses the box file into the keystore and cuts a damaged tail away.
+    // Parses the box file into the keystore; only when that succeeded, settles the
+    // compaction leftover and cuts a damaged tail away, so a failed open changes no file.
     void initialize(const TypeRegistryImpl& registry, Keystore& keystore);
 
     // Serializes frames to be written at the current end, setting each frame's length
@@ -62,12 +74,14 @@ public:
 
 private:
     File& boxFile();
+    void settleLeftover();
     void cutFailedWrite();
     std::unique_ptr<File> writeCompactionFile(std::vector<Frame*>& frames, std::uint64_t& newLength);
 
     FileSystem& fileSystem_;
     BoxPaths paths_;
     std::unique_ptr<File> lock_;
+    CompactionLeftover leftover_;
     std::unique_ptr<File> file_;
     const TypeRegistryImpl* registry_ = nullptr;
     ReadWriteSync sync_;
