@@ -37,4 +37,13 @@ std::uint64_t FrameOrder::textPrefix(std::string_view text)
     return prefix;
 }
 
+std::uint64_t FrameOrder::textDigit(std::string_view text, std::size_t from)
+{
+    std::uint64_t digit = 0;
+    const std::size_t count = from < text.size() ? std::min<std::size_t>(text.size() - from, 8) : 0;
+    for (std::size_t i = 0; i < count; ++i)
+        digit |= std::uint64_t{rank(static_cast<std::uint8_t>(text[from + i]))} << (56 - 8 * i);
+    return digit;
+}
+
 }  // namespace tarnel
