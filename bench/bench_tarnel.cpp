@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 #include <time.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -143,6 +145,33 @@ long residentKilobytes()
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// What no store here can go below: one small write() and the first touch of a page of
+// fresh memory, both costly in this virtual machine.
+void printFloors()
+{
+    const std::string file = freshFolder("floor") + "/append";
+    const int descriptor = ::open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    const std::uint8_t bytes[60] = {};
+    constexpr int kWrites = 20000;
+    const Stopwatch writes;
+    for (int i = 0; i < kWrites; ++i)
+        (void)!::pwrite(descriptor, bytes, sizeof bytes, static_cast<off_t>(i) * 60);
+    const double writeWall = writes.wall();
+    const double writeCpu = writes.cpu();
+    ::close(descriptor);
+
+    constexpr std::size_t kPages = 4096;
+    auto* memory = static_cast<volatile char*>(
+        ::mmap(nullptr, kPages * 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    const Stopwatch touches;
+    for (std::size_t page = 0; page < kPages; ++page)
+        memory[page * 4096] = 1;
+    const double touchCpu = touches.cpu();
+    ::munmap(const_cast<char*>(memory), kPages * 4096);
+    std::printf("floor: one 60-byte pwrite %.2f us (%.2f us on CPU); first touch of a 4 KB page %.2f us on CPU\n",
+                writeWall / kWrites * 1e6, writeCpu / kWrites * 1e6, touchCpu / kPages * 1e6);
+}
+
 void putsOfNewKeys(const std::vector<std::string>& keys, std::mt19937_64& random)
 {
     auto fileSystem = std::make_shared<FlushTimingFileSystem>();
@@ -236,7 +265,7 @@ void openAndCompact(const std::string& folder)
     }
     std::sort(opens.begin(), opens.end());
     std::sort(openCpus.begin(), openCpus.end());
-    std::printf("open until readable:     %8.1f ms median (%.1f ms on CPU; best %.1f ms, worst %.1f ms)\n",
+    std::printf("open until readable:     %8.1f ms median of repeated opens (%.1f ms on CPU; best %.1f ms, worst %.1f ms)\n",
                 opens[3] * 1e3, openCpus[3] * 1e3, opens[0] * 1e3, opens.back() * 1e3);
 
     std::vector<double> compactions;
@@ -260,28 +289,36 @@ void openAndCompact(const std::string& folder)
     std::filesystem::remove(pristine);
 }
 
-// The resident memory an open of the large box adds, measured in a fresh process
-// (this program started again) so that nothing allocated before blurs the figure.
-long residentGrowthOfOpening(const std::string& folder)
+// The first open of the large box in a fresh process (this program started again),
+// as at the start of the player: its time and the resident memory it adds. Nothing
+// allocated before blurs the figures, and every page the open touches is new.
+void printFreshOpen(const std::string& folder)
 {
     tarnel::TarnelImpl tarnel;
     tarnel.init(folder);
     const long before = residentKilobytes();
+    const Stopwatch stopwatch;
     tarnel::BoxImpl& box = tarnel.openBox("tracks");
+    const double wall = stopwatch.wall();
+    const double cpu = stopwatch.cpu();
     const long after = residentKilobytes();
-    return box.length() > 0 ? after - before : -1;
+    std::printf("%ld %f %f %zu\n", after - before, wall, cpu, box.length());
 }
 
-void reportResidentGrowth(const std::string& folder)
+void reportFreshOpen(const std::string& folder)
 {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = "'" + self + "' --resident-growth '" + folder + "'";
+    const std::string command = "'" + self + "' --fresh-open '" + folder + "'";
     FILE* child = ::popen(command.c_str(), "r");
     long kilobytes = -1;
-    if (child == nullptr || std::fscanf(child, "%ld", &kilobytes) != 1)
+    double wall = 0;
+    double cpu = 0;
+    std::size_t keys = 0;
+    if (child == nullptr || std::fscanf(child, "%ld %lf %lf %zu", &kilobytes, &wall, &cpu, &keys) != 4)
         kilobytes = -1;
     if (child != nullptr)
         ::pclose(child);
+    std::printf("first open, new process: %8.1f ms (%.1f ms on CPU; %zu keys)\n", wall * 1e3, cpu * 1e3, keys);
     std::printf("resident memory growth:  %8.1f MB from opening the large box\n", static_cast<double>(kilobytes) / 1024);
 }
 
@@ -291,20 +328,22 @@ void reportResidentGrowth(const std::string& folder)
 int main(int argc, char** argv)
 {
     const std::string only = argc > 1 ? argv[1] : "";
-    if (only == "--resident-growth" && argc > 2) {
-        std::printf("%ld\n", residentGrowthOfOpening(argv[2]));
+    if (only == "--fresh-open" && argc > 2) {
+        printFreshOpen(argv[2]);
         return 0;
     }
     std::mt19937_64 random(20240611);
     const std::vector<std::string> keys = makeTrackKeys(50000, random);
-    if (only.empty() || only == "puts")
+    if (only.empty() || only == "puts") {
+        printFloors();
         putsOfNewKeys(keys, random);
+    }
     if (only.empty() || only == "slider")
         oneKeyRewritten(100000);
     if (only.empty() || only == "large") {
         const std::string folder = buildLargeBox(keys, random);
         openAndCompact(folder);
-        reportResidentGrowth(folder);
+        reportFreshOpen(folder);
     }
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("bench_tarnel_" + std::to_string(::getpid())));
     return 0;

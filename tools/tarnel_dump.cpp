@@ -72,7 +72,7 @@ ordered_json valueJson(const Value& value)
                              return ordered_json::array({valueJson(entry.first), valueJson(entry.second)});
                          })}};
             else if constexpr (std::is_same_v<T, tarnel::TarnelList>)
-                return {{"tarnelList", {{"box", v.boxName}, {"keys", listJson(v.keys, keyJson)}}}};
+                return {{"tarnelList", {{"box", v.boxName()}, {"keys", listJson(v.keys(), keyJson)}}}};
             else if constexpr (std::is_same_v<T, tarnel::DateTime>)
                 return {{"dateTime", {{"microseconds", v.microsecondsSinceEpoch}, {"utc", v.isUtc}}}};
             else if constexpr (std::is_same_v<T, tarnel::DateTimeWithoutZone>)

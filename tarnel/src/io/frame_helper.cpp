@@ -10,24 +10,25 @@ namespace tarnel {
 
 namespace {
 
-// Where a usable frame's value lies in the image.
+// A usable frame of the image.
 struct FrameSpan {
-    std::size_t offset;
+    std::uint64_t offset;
     std::uint32_t length;
-    std::size_t valueBegin;
     std::uint32_t key;  // index into the distinct keys
-    bool deleted;
 
     std::size_t valueEnd() const { return offset + length - 4; }
 };
 
 // One distinct key of the file, replayed in file order: its last frame, whether that
-// left the key present, and the frames it displaced on the way.
+// left the key present, and, once the index is built, the key's frame in it.
 struct KeyReplay {
     KeyView key;
     std::uint64_t hash;
     std::uint32_t lastFrame;
     bool present;
+    Frame* frame;
+
+    std::size_t encodedSize() const { return key.isText ? 2 + key.text.size() : 5; }
 };
 
 std::uint64_t hashOf(const KeyView& key)
@@ -63,7 +64,7 @@ public:
             }
             slot = (slot + 1) & (slots_.size() - 1);
         }
-        keys_.push_back(KeyReplay{key, hash, frame, !deleted});
+        keys_.push_back(KeyReplay{key, hash, frame, !deleted, nullptr});
         slots_[slot] = static_cast<std::uint32_t>(keys_.size());
         return static_cast<std::uint32_t>(keys_.size() - 1);
     }
@@ -100,13 +101,12 @@ std::vector<FrameSpan> scanFrames(BinaryReaderImpl& reader, std::size_t size, Ke
         const auto length = reader.checkFrame();
         if (!length)
             break;
-        FrameSpan span{offset, *length, 0, 0, false};
+        FrameSpan span{offset, *length, 0};
         reader.seek(offset + 4);
         reader.setLimit(span.valueEnd());
         const KeyView key = reader.readKeyView();
-        span.valueBegin = reader.position();
-        span.deleted = reader.availableBytes() == 0;
-        span.key = replays.apply(key, static_cast<std::uint32_t>(spans.size()), span.deleted);
+        const bool deleted = reader.availableBytes() == 0;
+        span.key = replays.apply(key, static_cast<std::uint32_t>(spans.size()), deleted);
         reader.resetLimit();
         reader.seek(offset + *length);
         spans.push_back(span);
@@ -178,8 +178,6 @@ private:
     const std::vector<KeyReplay>& keys_;
 };
 
-constexpr std::uint32_t kSuperseded = UINT32_MAX;
-
 }  // namespace
 
 std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, Keystore& keystore,
@@ -189,42 +187,38 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
     KeyReplayTable replays;
     std::size_t end = 0;
     const std::vector<FrameSpan> spans = scanFrames(reader, bytes.size(), replays, end);
+    std::vector<KeyReplay>& keys = replays.keys();
 
     std::vector<std::uint32_t> presentKeys;
-    for (std::uint32_t i = 0; i < replays.keys().size(); ++i) {
-        if (replays.keys()[i].present)
+    for (std::uint32_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].present)
             presentKeys.push_back(i);
     }
-    presentKeys = KeySorter(replays.keys()).sort(std::move(presentKeys));
-
-    std::vector<std::uint32_t> slotOf(spans.size(), kSuperseded);
-    std::vector<Frame> live;
-    live.reserve(presentKeys.size());
-    for (std::uint32_t keyIndex : presentKeys) {
-        const KeyReplay& replay = replays.keys()[keyIndex];
-        const FrameSpan& span = spans[replay.lastFrame];
-        slotOf[replay.lastFrame] = static_cast<std::uint32_t>(live.size());
-        Frame frame{replay.key.toKey()};
-        frame.length = span.length;
-        frame.offset = static_cast<std::int64_t>(span.offset);
-        live.push_back(std::move(frame));
+    auto index = keystore.load(replays.displaced());
+    for (std::uint32_t i : KeySorter(keys).sort(std::move(presentKeys))) {
+        const FrameSpan& last = spans[keys[i].lastFrame];
+        Frame frame{keys[i].key.toKey()};
+        frame.length = last.length;
+        frame.offset = static_cast<std::int64_t>(last.offset);
+        keys[i].frame = &index.append(std::move(frame));
     }
 
-    // Decode every value in file order, so that an undecodable frame fails the open
-    // even when a later frame supersedes it; keep only the surviving ones.
-    for (std::size_t i = 0; i < spans.size(); ++i) {
+    // Check every value in file order, so that an undecodable frame fails the open
+    // even when a later frame supersedes it; build only the surviving ones, in place.
+    for (std::uint32_t i = 0; i < spans.size(); ++i) {
         const FrameSpan& span = spans[i];
-        if (span.deleted)
+        const KeyReplay& replay = keys[span.key];
+        const std::size_t valueBegin = span.offset + 4 + replay.encodedSize();
+        if (valueBegin == span.valueEnd())
             continue;
-        reader.seek(span.valueBegin);
+        reader.seek(valueBegin);
         reader.setLimit(span.valueEnd());
-        Value value = reader.read();
+        if (replay.present && replay.lastFrame == i)
+            replay.frame->value = reader.read();
+        else
+            reader.skipValue();
         reader.resetLimit();
-        if (slotOf[i] != kSuperseded)
-            live[slotOf[i]].value = std::move(value);
     }
-
-    keystore.assignLoaded(std::move(live), replays.displaced());
     return end == bytes.size() ? -1 : static_cast<std::int64_t>(end);
 }
 

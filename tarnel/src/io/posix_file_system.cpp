@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -19,12 +20,40 @@ namespace {
     throw std::system_error(errno, std::generic_category(), what + " " + path);
 }
 
+// A file mapped read-only and populated at once: a page fault per page of a copied
+// buffer costs far more than mapping the pages the kernel already caches.
+class MappedImage : public FileImage {
+public:
+    MappedImage(void* address, std::size_t size) : address_(address), size_(size)
+    {
+        bytes_ = {static_cast<const std::uint8_t*>(address), size};
+    }
+    ~MappedImage() override { ::munmap(address_, size_); }
+    MappedImage(const MappedImage&) = delete;
+    MappedImage& operator=(const MappedImage&) = delete;
+
+private:
+    void* address_;
+    std::size_t size_;
+};
+
 class PosixFile : public File {
 public:
     PosixFile(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
     ~PosixFile() override { ::close(descriptor_); }
     PosixFile(const PosixFile&) = delete;
     PosixFile& operator=(const PosixFile&) = delete;
+
+    std::unique_ptr<FileImage> readWhole() override
+    {
+        const std::uint64_t length = size();
+        if (length == 0)
+            return File::readWhole();
+        void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor_, 0);
+        if (address == MAP_FAILED)
+            return File::readWhole();
+        return std::make_unique<MappedImage>(address, length);
+    }
 
     std::uint64_t size() override
     {

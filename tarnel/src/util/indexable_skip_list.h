@@ -32,6 +32,8 @@ namespace tarnel {
 //   static int compare(const KeyType&, const KeyType&);
 template <typename V, typename Order>
 class IndexableSkipList {
+    struct Node;
+
 public:
     using KeyType = typename Order::KeyType;
     static constexpr int kMaxLevels = 12;
@@ -118,25 +120,35 @@ public:
         length_ = 0;
     }
 
-    // Replaces the contents with values whose keys strictly ascend, in one pass: the
-    // same levels and heights as inserting them one by one, without the searches.
-    void assignSorted(std::vector<V>&& values)
-    {
-        clear();
-        std::array<Node**, kMaxLevels> tails;
-        tails.fill(head_.data());
-        for (V& value : values) {
+    // Refills the list from values given in strictly ascending key order, in one pass:
+    // the same levels and heights as inserting them one by one, without the searches.
+    class Appender {
+    public:
+        explicit Appender(IndexableSkipList& list) : list_(list)
+        {
+            list.clear();
+            tails_.fill(list.head_.data());
+        }
+
+        // The value's place in the list; it stays there until the key is removed.
+        V& append(V&& value)
+        {
             const Probe probe(Order::keyOf(value));
-            const int levels = drawLevels();
-            height_ = std::max(height_, levels);
+            const int levels = list_.drawLevels();
+            list_.height_ = std::max(list_.height_, levels);
             Node* node = Node::create(std::move(value), probe, levels);
             for (int level = 0; level < levels; ++level) {
-                tails[level][level] = node;
-                tails[level] = node->links();
+                tails_[level][level] = node;
+                tails_[level] = node->links();
             }
-            ++length_;
+            ++list_.length_;
+            return node->value();
         }
-    }
+
+    private:
+        IndexableSkipList& list_;
+        std::array<Node**, kMaxLevels> tails_;
+    };
 
 private:
     // A key as the search compares it.

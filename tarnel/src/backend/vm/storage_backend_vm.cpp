@@ -15,6 +15,9 @@ namespace {
 
 const char* const kUnexpectedEof = "Could not compact box: Unexpected EOF.";
 
+// A batch buffer grown beyond this (a large import) is not kept for the next batch.
+constexpr std::size_t kLargestKeptBuffer = 1 << 20;
+
 // Whether raw bytes read back for a frame are still exactly a valid frame of that length.
 bool isIntactFrame(const std::uint8_t* bytes, std::uint32_t length)
 {
@@ -79,15 +82,17 @@ void StorageBackendVm::settleLeftover()
     leftover_ = CompactionLeftover::none;
 }
 
-EncodedBatch StorageBackendVm::encodeFrames(std::vector<Frame>& frames) const
+EncodedBatch StorageBackendVm::encodeFrames(std::vector<Frame>& frames)
 {
-    EncodedBatch batch{writeOffset_, BinaryWriterImpl(*registry_)};
+    if (!writer_ || writer_->toBytes().size() > kLargestKeptBuffer)
+        writer_ = std::make_unique<BinaryWriterImpl>(*registry_);
+    writer_->clear();
     std::uint64_t offset = writeOffset_;
     for (Frame& frame : frames) {
-        offset += batch.writer.writeFrame(frame);
+        offset += writer_->writeFrame(frame);
         frame.offset = static_cast<std::int64_t>(offset - frame.length);
     }
-    return batch;
+    return EncodedBatch{writeOffset_, writer_->toBytes()};
 }
 
 void StorageBackendVm::writeFrames(const EncodedBatch& batch)
@@ -98,7 +103,7 @@ void StorageBackendVm::writeFrames(const EncodedBatch& batch)
         File& file = boxFile();
         if (tailDirty_)
             cutFailedWrite();
-        const auto bytes = batch.writer.toBytes();
+        const auto bytes = batch.bytes;
         try {
             file.writeAt(writeOffset_, bytes.data(), bytes.size());
         } catch (...) {

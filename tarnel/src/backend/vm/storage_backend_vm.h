@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,11 @@ enum class CompactionLeftover {
     restore,
 };
 
-// Frames serialized for one write at a known file offset.
+// Frames serialized for one write at a known file offset; the bytes stay valid until
+// the next batch is encoded.
 struct EncodedBatch {
     std::uint64_t offset;
-    BinaryWriterImpl writer;
+    std::span<const std::uint8_t> bytes;
 };
 
 // The file side of one open box: appends frames, repairs a damaged tail when the box
@@ -57,7 +59,7 @@ public:
     // Serializes frames to be written at the current end, setting each frame's length
     // and the offset it will have. Throws (changing nothing) for a value that cannot
     // be written.
-    EncodedBatch encodeFrames(std::vector<Frame>& frames) const;
+    EncodedBatch encodeFrames(std::vector<Frame>& frames);
     // Appends an encoded batch. On failure the write offset stays where it was and
     // the bytes of the failed write are cut off again.
     void writeFrames(const EncodedBatch& batch);
@@ -84,6 +86,8 @@ private:
     CompactionLeftover leftover_;
     std::unique_ptr<File> file_;
     const TypeRegistryImpl* registry_ = nullptr;
+    // One buffer serves every batch: nothing stays in it from one write to the next.
+    std::unique_ptr<BinaryWriterImpl> writer_;
     ReadWriteSync sync_;
     std::uint64_t writeOffset_ = 0;
     // Bytes of a failed write may lie beyond the write offset and could not be cut
