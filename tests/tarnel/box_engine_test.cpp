@@ -188,6 +188,49 @@ TEST_F(BoxEngine, UndecodableFrameFailsTheOpenAndChangesNoFile)
     EXPECT_THROW(engine()->openBox("box"), TarnelError);
 }
 
+TEST_F(BoxEngine, UndecodableFrameFailsTheOpenEvenWhenSuperseded)
+{
+    Bytes file = encode({Frame::put("a", 1)});
+    file[7] = 13;  // the value's type id
+    const std::uint32_t crc = Crc32::compute(file.data(), 0, file.size() - 4);
+    for (int i = 0; i < 4; ++i)
+        file[file.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    const Bytes later = encode({Frame::put("a", 2), Frame::deletion("a")});
+    file.insert(file.end(), later.begin(), later.end());
+    writeFile("box.tarnel", file);
+    EXPECT_THROW(engine()->openBox("box"), TarnelError);
+    EXPECT_EQ(contents("box.tarnel"), asString(file));
+}
+
+// Opening sorts the file's keys in one go; they must come out in the order that
+// inserting them one by one gives, also where texts share long beginnings, hold NUL
+// bytes or characters beyond U+FFFF.
+TEST_F(BoxEngine, OpenOrdersKeysAsInsertingDoes)
+{
+    const std::vector<std::string> pieces{"fs:1:", "fs:2:", "file:1:", "Song ", "song ", "\xEF\xBF\xBD",
+                                          "\xF0\x9F\x8E\xB8", std::string(1, '\0'), "0", "00000000"};
+    std::uint64_t state = 99;
+    std::vector<Frame> frames;
+    Keystore expected;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        for (int piece = 0; piece < 1 + i % 7; ++piece) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            text += pieces[(state >> 33) % pieces.size()];
+        }
+        const Key key = i % 10 == 0 ? Key(static_cast<std::int64_t>(state >> 40)) : Key(text.substr(0, 255));
+        frames.push_back(i % 13 == 0 ? Frame::deletion(key) : Frame::put(key, i));
+        expected.insert(Frame(frames.back()));
+    }
+    writeFile("box.tarnel", encode(frames));
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("box");
+    EXPECT_EQ(box.keys(), expected.getKeys());
+    EXPECT_EQ(box.keystore().deletedEntries(), expected.deletedEntries());
+    for (Frame* frame : expected.frames())
+        EXPECT_EQ(*box.get(frame->key), frame->value);
+}
+
 TEST_F(BoxEngine, DropsTheCompactionFileBesideABoxFile)
 {
     const Bytes box = encode({Frame::put("a", 1)});
@@ -363,6 +406,22 @@ TEST_F(BoxWithFaults, FailedWriteRestoresTheOldValueAndCutsItsBytes)
     EXPECT_EQ(*again.get("a"), Value(1));
     EXPECT_EQ(*again.get("b"), Value(3));
     EXPECT_FALSE(again.containsKey("c"));
+}
+
+TEST_F(BoxWithFaults, FailedPutAllWithARepeatedKeyRestoresTheCommittedValue)
+{
+    auto tarnel = engine(faults);
+    BoxImpl& box = tarnel->openBox("tracks");
+    box.put("k", "committed");
+    faults->failWrite(1);
+    EXPECT_THROW(box.putAll({{"k", "first"}, {"k", "second"}}), std::system_error);
+    EXPECT_EQ(*box.get("k"), Value("committed"));
+    box.put("other", 1);
+    for (int i = 0; i < 60; ++i)
+        box.put("other", i);
+    tarnel.reset();
+    auto reopened = engine();
+    EXPECT_EQ(*reopened->openBox("tracks").get("k"), Value("committed"));
 }
 
 // Left behind, a failed batch whose first frame has the length of the next put would

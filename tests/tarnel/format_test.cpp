@@ -211,6 +211,46 @@ TEST(BoxFileFormat, UndecodableFramesFailWithTheDecodersError)
     EXPECT_THROW(readOne(frameAround({0, 1, 0, 0, 0, 10, 0xFF, 0xFF, 0xFF, 0xFF})), RangeError);
 }
 
+// Opening checks superseded values without building them; that check must fail
+// exactly where and how reading them would.
+TEST(BinaryReader, SkippingAValueFailsLikeReadingIt)
+{
+    const std::vector<Bytes> payloads{
+        {13},                                        // unknown type id
+        {4, 1, 0, 0, 0, 0xC0},                       // text, invalid UTF-8
+        {4, 9, 0, 0, 0, 'a'},                        // text runs past the value
+        {9, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF},           // text list, invalid UTF-8
+        {6, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},     // int list short of its count
+        {10, 2, 0, 0, 0, 0},                         // list short of its count
+        {11, 1, 0, 0, 0, 4, 1, 0, 0, 0, 'a', 14},    // map value of unknown type id
+        {12, 1, 0, 0, 0, 1, 'b', 2},                 // box list, bad key type
+        {17, 2, '1', 'x'},                           // big integer, not decimal
+        {18, 0, 0, 0, 0},                            // date-time cut short
+        {2, 0, 0, 0},                                // double cut short
+    };
+    for (const Bytes& payload : payloads) {
+        std::string readError;
+        std::string skipError;
+        try {
+            BinaryReaderImpl(payload, builtInRegistry()).read();
+        } catch (const std::exception& e) {
+            readError = e.what();
+        }
+        try {
+            BinaryReaderImpl(payload, builtInRegistry()).skipValue();
+        } catch (const std::exception& e) {
+            skipError = e.what();
+        }
+        EXPECT_FALSE(readError.empty()) << int(payload[0]);
+        EXPECT_EQ(skipError, readError) << int(payload[0]);
+    }
+
+    const Bytes valid = payloadOf(Value(ValueMap{{"a", Value::TextList{"x"}}, {1, ValueList{true, nullptr}}}));
+    BinaryReaderImpl reader(valid, builtInRegistry());
+    reader.skipValue();
+    EXPECT_EQ(reader.availableBytes(), 0u);
+}
+
 TEST(BinaryWriter, GrowsToThePowerOfTwoAboveTwiceTheNeed)
 {
     BinaryWriterImpl writer(builtInRegistry());

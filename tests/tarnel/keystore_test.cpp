@@ -1,3 +1,4 @@
+#include "backend/vm/read_write_sync.h"
 #include "box/default_compaction_strategy.h"
 #include "box/keystore.h"
 
@@ -263,6 +264,54 @@ TEST(CompactionStrategy, NeedsMoreThanSixtyAndMoreThanFifteenPercent)
                                            {1000, 151, true},
                                            {100, 61, true}})
         EXPECT_EQ(defaultCompactionStrategy(c.entries, c.deleted), c.compact) << c.entries << "/" << c.deleted;
+}
+
+}  // namespace
+}  // namespace tarnel::test
+
+namespace tarnel::test {
+namespace {
+
+TEST(ReadWriteSync, RunsTasksInCallOrderAndGoesOnAfterAFailure)
+{
+    ReadWriteSync sync;
+    std::vector<std::string> order;
+    sync.syncWrite([&] { order.push_back("write 1"); });
+    EXPECT_THROW(sync.syncWrite([&]() -> void {
+        order.push_back("write 2");
+        throw std::runtime_error("disk full");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(sync.syncReadWrite([&] {
+        order.push_back("compact");
+        return 7;
+    }),
+              7);
+    sync.syncWrite([&] { order.push_back("write 3"); });
+    EXPECT_EQ(order, (std::vector<std::string>{"write 1", "write 2", "compact", "write 3"}));
+}
+
+TEST(ReadWriteSync, RefusesATaskStartedInsideAnother)
+{
+    ReadWriteSync sync;
+    bool innerRan = false;
+    EXPECT_THROW(sync.syncReadWrite([&] { sync.syncWrite([&] { innerRan = true; }); }), std::logic_error);
+    EXPECT_FALSE(innerRan);
+    sync.syncWrite([&] { innerRan = true; });
+    EXPECT_TRUE(innerRan);
+}
+
+TEST(Frame, TextFormNamesKeyValueLengthAndOffset)
+{
+    Frame frame = Frame::put("volume", 0.5);
+    frame.length = 25;
+    frame.offset = 0;
+    EXPECT_EQ(frame.toString(), "Frame(key: volume, value: 0.5, length: 25, offset: 0)");
+    Frame deletion = Frame::deletion(2);
+    deletion.length = 13;
+    EXPECT_EQ(deletion.toString(), "Frame.deleted(key: 2, length: 13)");
+    EXPECT_EQ(Frame::put(1, ValueMap{{"a", 1.0}, {"enabled", true}}).toString(),
+              "Frame(key: 1, value: {a: 1.0, enabled: true}, length: 0, offset: -1)");
 }
 
 }  // namespace

@@ -70,9 +70,7 @@ public:
     // Releases the files and deletes the lock file while still holding the lock.
     void close();
 
-    std::uint64_t writeOffset() const { return writeOffset_; }
     bool isCompactionScheduled() const { return compactionScheduled_; }
-    const BoxPaths& paths() const { return paths_; }
 
 private:
     File& boxFile();
