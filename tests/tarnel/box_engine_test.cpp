@@ -1,7 +1,6 @@
 #include "backend/vm/storage_backend_vm.h"
 #include "box/keystore.h"
 #include "box_test_fixture.h"
-#include "crypto/crc32.h"
 #include "fault_injecting_file_system.h"
 #include "tarnel/tarnel_error.h"
 
@@ -167,9 +166,7 @@ TEST_F(BoxEngine, UndecodableFrameFailsTheOpenAndChangesNoFile)
     Bytes file = encode({Frame::put("a", 1)});
     Bytes bad = encode({Frame::put("b", 2)});
     bad[7] = 13;
-    const std::uint32_t crc = Crc32::compute(bad.data(), 0, bad.size() - 4);
-    for (int i = 0; i < 4; ++i)
-        bad[bad.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    resealFrame(bad);
     file.insert(file.end(), bad.begin(), bad.end());
     file.push_back(0x42);
     writeFile("box.tarnel", file);
@@ -192,9 +189,7 @@ TEST_F(BoxEngine, UndecodableFrameFailsTheOpenEvenWhenSuperseded)
 {
     Bytes file = encode({Frame::put("a", 1)});
     file[7] = 13;  // the value's type id
-    const std::uint32_t crc = Crc32::compute(file.data(), 0, file.size() - 4);
-    for (int i = 0; i < 4; ++i)
-        file[file.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    resealFrame(file);
     const Bytes later = encode({Frame::put("a", 2), Frame::deletion("a")});
     file.insert(file.end(), later.begin(), later.end());
     writeFile("box.tarnel", file);

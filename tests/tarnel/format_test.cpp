@@ -164,12 +164,11 @@ Bytes frameAround(const Bytes& keyAndValue)
 {
     Bytes bytes{0, 0, 0, 0};
     bytes.insert(bytes.end(), keyAndValue.begin(), keyAndValue.end());
-    const auto length = static_cast<std::uint32_t>(bytes.size() + 4);
+    bytes.insert(bytes.end(), 4, 0);
+    const auto length = static_cast<std::uint32_t>(bytes.size());
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<std::uint8_t>(length >> (8 * i));
-    const std::uint32_t crc = Crc32::compute(bytes.data(), 0, bytes.size());
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    resealFrame(bytes);
     return bytes;
 }
 

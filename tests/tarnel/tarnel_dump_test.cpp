@@ -1,5 +1,4 @@
 #include "box_test_fixture.h"
-#include "crypto/crc32.h"
 
 #include <gtest/gtest.h>
 
@@ -70,9 +69,7 @@ TEST_F(TarnelDump, ReportsUndecodableFramesAndFails)
 {
     Bytes bad = encode({Frame::put(1, 1)});
     bad[9] = 13;
-    const std::uint32_t crc = Crc32::compute(bad.data(), 0, bad.size() - 4);
-    for (int i = 0; i < 4; ++i)
-        bad[bad.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    resealFrame(bad);
     Bytes file = bad;
     const Bytes good = encode({Frame::put(2, true)});
     file.insert(file.end(), good.begin(), good.end());
