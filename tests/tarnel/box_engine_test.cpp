@@ -136,6 +136,7 @@ TEST_F(BoxEngine, RepairsATailCutAtAnyByte)
             EXPECT_EQ(diagnostics, cut == validEnd ? "" : "Recovering corrupted box.\n");
             EXPECT_EQ(box.length(), complete);
             EXPECT_EQ(contents("settings.tarnel").size(), validEnd);
+            EXPECT_FALSE(std::filesystem::exists(path("settings.tarnel.damaged")));
             box.put("after", 1);
         }
         auto tarnel = engine();
@@ -158,6 +159,8 @@ TEST_F(BoxEngine, DamagedFrameEndsTheUsablePart)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Recovering corrupted box.\n");
     EXPECT_EQ(box.keys(), (std::vector<Key>{"a"}));
     EXPECT_EQ(contents("box.tarnel").size(), second);
+    // The cut-off part still held frame "c": it is kept beside the box.
+    EXPECT_EQ(contents("box.tarnel.damaged"), asString(Bytes(file.begin() + static_cast<std::ptrdiff_t>(second), file.end())));
 }
 
 TEST_F(BoxEngine, UndecodableFrameFailsTheOpenAndChangesNoFile)

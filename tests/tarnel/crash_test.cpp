@@ -65,6 +65,8 @@ TEST_F(Crash, AtEveryMutationLosesNoCommittedRecord)
             EXPECT_TRUE(*stored == value || isInFlight) << key << " holds " << stored->toString();
         }
         EXPECT_LE(box.length(), committed.size() + 1);
+        // A crash cuts at most the last write: nothing behind it was worth keeping.
+        EXPECT_FALSE(std::filesystem::exists(path("tracks.tarnel.damaged")));
     }
 }
 

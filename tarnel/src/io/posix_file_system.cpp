@@ -117,6 +117,9 @@ private:
     std::string path_;
 };
 
+// How often the lock file may be replaced under us before we give up.
+constexpr int kLockAttempts = 100;
+
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 class PosixFileSystem : public FileSystem {
@@ -148,7 +151,7 @@ public:
     // that the path still names the locked file; if not, take the new one.
     std::unique_ptr<File> openLocked(const std::string& path) override
     {
-        for (;;) {
+        for (int attempt = 0;; ++attempt) {
             auto file = open(path, OpenMode::readWrite);
             const int descriptor = static_cast<PosixFile&>(*file).descriptor();
             int result;
@@ -163,6 +166,10 @@ public:
                 throwErrno("Cannot lock", path);
             if (::stat(path.c_str(), &named) == 0 && sameFile(locked, named))
                 return file;
+            if (attempt == kLockAttempts) {
+                errno = EWOULDBLOCK;
+                throwErrno("Cannot lock", path);
+            }
         }
     }
 

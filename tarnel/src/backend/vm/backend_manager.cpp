@@ -10,7 +10,7 @@ BoxPaths BackendManager::pathsFor(const std::string& name, std::string folder)
     if (!folder.empty() && folder.back() == kSeparator)
         folder.pop_back();
     const std::string base = folder + kSeparator + name;
-    return BoxPaths{folder, base + ".tarnel", base + ".lock", base + ".tarnelc"};
+    return BoxPaths{folder, base + ".tarnel", base + ".lock", base + ".tarnelc", base + ".tarnel.damaged"};
 }
 
 std::unique_ptr<StorageBackendVm> BackendManager::open(const std::string& name,

@@ -1,5 +1,6 @@
 #include "backend/vm/storage_backend_vm.h"
 
+#include "binary/binary_reader_impl.h"
 #include "crypto/crc32.h"
 #include "io/buffered_file_reader.h"
 #include "io/buffered_file_writer.h"
@@ -61,8 +62,41 @@ void StorageBackendVm::initialize(const TypeRegistryImpl& registry, Keystore& ke
     if (end == -1)
         return;
     std::cerr << "Recovering corrupted box." << std::endl;
+    keepDamagedTail(static_cast<std::uint64_t>(end));
     boxFile().truncate(static_cast<std::uint64_t>(end));
     writeOffset_ = static_cast<std::uint64_t>(end);
+}
+
+// A crash leaves at most one cut frame at the end. Usable frames behind the first
+// unusable one mean damage inside the file instead: cutting the file there would
+// destroy records that were written. They are copied to a file beside the box
+// (appended, never replaced) before the cut, as far as that is possible.
+void StorageBackendVm::keepDamagedTail(std::uint64_t end)
+{
+    try {
+        File& file = boxFile();
+        const std::uint64_t size = file.size();
+        std::vector<std::uint8_t> tail(size - end);
+        tail.resize(file.readAt(end, tail.data(), tail.size()));
+        if (!holdsUsableFrame(tail))
+            return;
+        auto rescue = fileSystem_.open(paths_.damagedFile, OpenMode::readWrite);
+        rescue->writeAt(rescue->size(), tail.data(), tail.size());
+        rescue->sync();
+    } catch (const std::exception& error) {
+        std::cerr << "Could not keep the damaged part of " << paths_.boxFile << ": " << error.what() << std::endl;
+    }
+}
+
+bool StorageBackendVm::holdsUsableFrame(std::span<const std::uint8_t> tail) const
+{
+    BinaryReaderImpl reader(tail, *registry_);
+    for (std::size_t start = 1; start + 8 <= tail.size(); ++start) {
+        reader.seek(start);
+        if (reader.checkFrame())
+            return true;
+    }
+    return false;
 }
 
 void StorageBackendVm::settleLeftover()

@@ -20,6 +20,8 @@ struct BoxPaths {
     std::string boxFile;
     std::string lockFile;
     std::string compactionFile;
+    // Receives what a repair cuts off when usable frames were behind the damage.
+    std::string damagedFile;
 };
 
 // What an interrupted compaction left behind, settled once the box file has been read.
@@ -75,6 +77,8 @@ public:
 private:
     File& boxFile();
     void settleLeftover();
+    void keepDamagedTail(std::uint64_t end);
+    bool holdsUsableFrame(std::span<const std::uint8_t> tail) const;
     void cutFailedWrite();
     std::unique_ptr<File> writeCompactionFile(std::vector<Frame*>& frames, std::uint64_t& newLength);
 
