@@ -4,7 +4,6 @@
 
 #include <concepts>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,25 +43,6 @@ private:
         std::vector<Key> keys;
     };
     std::shared_ptr<const Data> data_;
-};
-
-// Booleans, one byte each (a std::vector<bool> would make every Value larger).
-class BoolList {
-public:
-    BoolList() = default;
-    BoolList(std::initializer_list<bool> values) : values_(values.begin(), values.end()) {}
-
-    void push_back(bool value) { values_.push_back(value ? 1 : 0); }
-    std::size_t size() const { return values_.size(); }
-    bool operator[](std::size_t index) const { return values_[index] != 0; }
-    // Iterates the flags as bytes of 1 and 0.
-    const std::uint8_t* begin() const { return values_.data(); }
-    const std::uint8_t* end() const { return values_.data() + values_.size(); }
-
-    friend bool operator==(const BoolList&, const BoolList&) = default;
-
-private:
-    std::vector<std::uint8_t> values_;
 };
 
 // A point in time with its zone flag (type id 18). The file keeps whole
@@ -112,7 +92,7 @@ public:
     using Bytes = std::vector<std::uint8_t>;
     using IntList = std::vector<std::int64_t>;
     using DoubleList = std::vector<double>;
-    using BoolList = tarnel::BoolList;
+    using BoolList = std::vector<bool>;
     using TextList = std::vector<std::string>;
     using Storage = std::variant<std::monostate, std::int64_t, double, bool, std::string, Bytes, IntList,
                                  DoubleList, BoolList, TextList, ValueList, ValueMap, TarnelList, DateTime,

@@ -5,8 +5,9 @@
 
 namespace tarnel {
 
-// Every value of a box lives in memory; a larger alternative would grow them all.
-static_assert(sizeof(Value) <= 40);
+// Every value of a box lives in memory; a larger alternative would grow them all
+// (std::vector<bool> is the largest one left).
+static_assert(sizeof(Value) <= 48);
 
 std::string Value::typeName() const
 {
@@ -75,8 +76,8 @@ void writeText(std::ostringstream& out, const Value& value)
                 out << v.decimal;
             } else if constexpr (std::is_same_v<T, Value::BoolList>) {
                 ValueList flags;
-                for (std::uint8_t flag : v)
-                    flags.emplace_back(flag != 0);
+                for (const bool flag : v)
+                    flags.emplace_back(flag);
                 writeElements(out, flags);
             } else {
                 writeElements(out, v);
