@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orvanta {
+
+// The native file dialogs. Every call is modal and spins a nested event loop, so a
+// caller must check after it returns that its page or controller still exists.
+// Cancel gives nullopt. Extensions are given without dots ("mp3").
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // The chosen files' full paths in the dialog's order.
+    virtual std::optional<QStringList> openFiles(const QString& title, const QStringList& extensions,
+                                                 bool allowMultiple) = 0;
+    virtual std::optional<QString> chooseFolder(const QString& title) = 0;
+    virtual std::optional<QString> saveFile(const QString& title, const QString& proposedName,
+                                            const QStringList& extensions) = 0;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+namespace orvanta {
+
+enum class AudioPlaybackState { stopped, playing, paused };
+
+}  // namespace orvanta

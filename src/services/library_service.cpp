@@ -1,0 +1,123 @@
+#include "services/library_service.h"
+
+#include "platform/dialogs.h"
+#include "platform/file_facts.h"
+#include "platform/fs_path.h"
+#include "platform/paths.h"
+#include "services/track_key.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace orvanta {
+
+namespace {
+
+// Lower-cased names compared by code units; equal ones fall back to the names
+// themselves so the order never depends on the file system's listing order.
+void sortByName(TrackList& tracks)
+{
+    std::vector<std::pair<QString, TrackItemPtr>> keyed;
+    keyed.reserve(tracks.size());
+    for (const TrackItemPtr& track : tracks)
+        keyed.emplace_back(track->name.toLower(), track);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) {
+        if (const int c = x.first.compare(y.first); c != 0)
+            return c < 0;
+        return x.second->name.compare(y.second->name) < 0;
+    });
+    for (qsizetype i = 0; i < tracks.size(); ++i)
+        tracks[i] = keyed[static_cast<std::size_t>(i)].second;
+}
+
+}  // namespace
+
+const QStringList LibraryService::supportedExtensions{"mp3", "wav", "aac", "m4a", "ogg", "flac", "opus"};
+
+LibraryService::LibraryService(AndroidFilePermissionService permissionService, Dialogs& dialogs)
+    : permissionService(permissionService), _dialogs(dialogs)
+{
+}
+
+bool LibraryService::hasSupportedExtension(const QString& path)
+{
+    const QString extension = paths::extension(path);
+    return !extension.isEmpty() && supportedExtensions.contains(extension.mid(1).toLower());
+}
+
+std::optional<PickedLibrary> LibraryService::pickFiles(int slot)
+{
+    if (!permissionService.ensureAudioReadAccess())
+        return std::nullopt;
+    std::optional<QStringList> chosen =
+        _dialogs.openFiles(QStringLiteral("Dateien für Slot %1 wählen").arg(slot), supportedExtensions, true);
+    if (!chosen)
+        return std::nullopt;
+    chosen->removeAll(QString());
+    TrackList tracks = loadTracksForFiles(slot, *chosen);
+    const QString label = QStringLiteral("[Dateien] %1 geladen").arg(tracks.size());
+    return PickedLibrary{SlotSource::make(slot, SlotMode::files, label, std::nullopt, *chosen), std::move(tracks)};
+}
+
+std::optional<PickedLibrary> LibraryService::pickDirectory(int slot)
+{
+    if (!permissionService.ensureAudioReadAccess())
+        return std::nullopt;
+    const std::optional<QString> folder =
+        _dialogs.chooseFolder(QStringLiteral("Verzeichnis für Slot %1 wählen").arg(slot));
+    if (!folder)
+        return std::nullopt;
+    TrackList tracks = loadTracksForDirectory(slot, *folder);
+    const QString label = QStringLiteral("[Ordner] ") + paths::baseName(*folder);
+    return PickedLibrary{SlotSource::make(slot, SlotMode::directory, label, *folder, {}), std::move(tracks)};
+}
+
+TrackList LibraryService::loadTracksForDirectory(int slot, const QString& folderPath) const
+{
+    if (!permissionService.ensureAudioReadAccess())
+        return {};
+    const std::filesystem::path folder = toFsPath(folderPath);
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return {};
+
+    TrackList tracks;
+    std::filesystem::directory_iterator entries(folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::filesystem::directory_entry& entry = *entries;
+        std::error_code notAFile;
+        if (!entry.is_regular_file(notAFile))
+            continue;
+        const std::optional<QString> path = fromFsPath(entry.path());
+        if (!path || !hasSupportedExtension(*path))
+            continue;
+        const QString name = paths::baseName(*path);
+        tracks.append(makeTrackItem(slot, *path, name, trackKey::folderSlotKey(slot, name)));
+    }
+    if (error)
+        throw std::filesystem::filesystem_error("cannot list folder", folder, error);
+    sortByName(tracks);
+    return tracks;
+}
+
+TrackList LibraryService::loadTracksForFiles(int slot, const QStringList& paths) const
+{
+    if (!permissionService.ensureAudioReadAccess())
+        return {};
+    TrackList tracks;
+    for (const QString& path : paths) {
+        if (!hasSupportedExtension(path))
+            continue;
+        const std::optional<FileFacts> facts = regularFileFacts(path);
+        if (!facts)
+            continue;
+        const QString name = paths::baseName(path);
+        const QString key = trackKey::fileSlotKey(slot, name, facts->size, trackKey::floorMillis(facts->modifiedMicros));
+        tracks.append(makeTrackItem(slot, path, name, key));
+    }
+    sortByName(tracks);
+    return tracks;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "models/slot_source.h"
+#include "models/track_loop.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tarnel {
+class TarnelImpl;
+}
+
+namespace orvanta {
+
+// Ordered pairs of track key and loop, in ascending code-unit order of the keys.
+using TrackLoopList = std::vector<std::pair<QString, TrackLoopPtr>>;
+
+// The one place that reads and writes what the user sets: slot sources, last
+// selections, loops per track key, volume and the play-from-A option, kept in the
+// boxes "directories", "tracks", "lastSelected" and "settings" of the box store.
+// Reads are served from memory; every save returns once its record is in the box
+// file and throws the store's error when that write fails.
+//
+// A stored value of a kind that does not belong under its key (written by other
+// software) reads as if nothing were stored there and is left alone until the user
+// changes that setting; entries of the wrong kind inside a stored map throw the
+// records' TypeError.
+class StorageService {
+public:
+    explicit StorageService(tarnel::TarnelImpl& store);
+    ~StorageService();
+    StorageService(const StorageService&) = delete;
+    StorageService& operator=(const StorageService&) = delete;
+
+    // Opens the four boxes in the folder (the documents folder in the program).
+    void initialize(const QString& folder);
+
+    SlotSourcePtr getSlotSource(int slot) const;
+    std::optional<QString> getLastSelected(int slot) const;
+    TrackLoopPtr getTrackLoop(const QString& trackKey) const;
+    // The loop of this key or, failing that, of another key for the same file name.
+    TrackLoopPtr getTrackLoopIgnoringSlot(const QString& trackKey) const;
+    TrackLoopList getAllTrackLoops() const;
+    double getVolume() const;
+    bool getPlayFromAAfterTrackChange() const;
+
+    void saveSlotSource(const SlotSource& source);
+    void saveLastSelected(int slot, const QString& trackKey);
+    void saveTrackLoop(const QString& trackKey, const TrackLoop& loop);
+    void deleteAllTrackLoops();
+    void saveVolume(double volume);
+    void savePlayFromAAfterTrackChange(bool value);
+
+    static QString _extractFilenameFromTrackKey(const QString& trackKey);
+
+private:
+    tarnel::TarnelImpl& _store;
+    struct Boxes;
+    std::unique_ptr<Boxes> _boxes;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,198 @@
+#include "scripted_dialogs.h"
+#include "services/library_service.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace orvanta {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScriptedDialogs;
+using test::TempDir;
+
+QString q(const fs::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+QStringList names(const TrackList& tracks)
+{
+    QStringList result;
+    for (const TrackItemPtr& track : tracks)
+        result.append(track->name);
+    return result;
+}
+
+void setModified(const fs::path& path, long long micros)
+{
+    long long seconds = micros / 1'000'000;
+    long long rest = micros % 1'000'000;
+    if (rest < 0) {
+        rest += 1'000'000;
+        --seconds;
+    }
+    const timespec times[2] = {{static_cast<time_t>(seconds), rest * 1000}, {static_cast<time_t>(seconds), rest * 1000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+class LibraryServiceTest : public testing::Test {
+protected:
+    TempDir dir;
+    ScriptedDialogs dialogs;
+    LibraryService library{AndroidFilePermissionService{}, dialogs};
+};
+
+TEST_F(LibraryServiceTest, ListsOnlySupportedFilesSortedCaseInsensitively)
+{
+    dir.write("m/song.MP3", "x");
+    dir.write("m/b.wav", "x");
+    dir.write("m/notes.txt", "x");
+    dir.write("m/.mp3", "x");
+    fs::create_directory(dir / "m/x.mp3");
+
+    const TrackList tracks = library.loadTracksForDirectory(2, q(dir / "m"));
+    EXPECT_EQ(names(tracks), (QStringList{"b.wav", "song.MP3"}));
+    ASSERT_EQ(tracks.size(), 2);
+    EXPECT_EQ(tracks[1]->key, "fs:2:song.MP3");
+    EXPECT_EQ(tracks[1]->slot, 2);
+    EXPECT_EQ(tracks[1]->path, q(dir / "m/song.MP3"));
+}
+
+TEST_F(LibraryServiceTest, SortsByLowerCasedCodeUnits)
+{
+    for (const char* name : {"b.mp3", "A.mp3", "a2.mp3", "Über.mp3", "ähnlich.ogg", "Zebra.flac", "a.opus"})
+        dir.write(std::string("m/") + name, "x");
+    const TrackList tracks = library.loadTracksForDirectory(1, q(dir / "m"));
+    EXPECT_EQ(names(tracks), (QStringList{"A.mp3", "a.opus", "a2.mp3", "b.mp3", "Zebra.flac", "ähnlich.ogg", "Über.mp3"}));
+}
+
+TEST_F(LibraryServiceTest, FollowsLinksToFilesButNotToFoldersOrNowhere)
+{
+    const fs::path target = dir.write("elsewhere/real.mp3", "x");
+    fs::create_directory(dir / "m");
+    fs::create_symlink(target, dir / "m/linked.mp3");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "m/folder.mp3");
+    fs::create_symlink(dir / "missing.mp3", dir / "m/broken.mp3");
+
+    const TrackList tracks = library.loadTracksForDirectory(1, q(dir / "m"));
+    EXPECT_EQ(names(tracks), QStringList{"linked.mp3"});
+    EXPECT_EQ(tracks[0]->path, q(dir / "m/linked.mp3"));
+}
+
+TEST_F(LibraryServiceTest, MissingFolderGivesEmptyList)
+{
+    EXPECT_TRUE(library.loadTracksForDirectory(1, q(dir / "gone")).isEmpty());
+    dir.write("file.mp3", "x");
+    EXPECT_TRUE(library.loadTracksForDirectory(1, q(dir / "file.mp3")).isEmpty());
+}
+
+TEST_F(LibraryServiceTest, FolderThatCannotBeListedFailsWithTheSystemText)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root lists every folder";
+    fs::create_directory(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::none);
+    try {
+        library.loadTracksForDirectory(1, q(dir / "locked"));
+        FAIL() << "expected a listing failure";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_NE(std::string(error.what()).find("Permission denied"), std::string::npos) << error.what();
+    }
+}
+
+TEST_F(LibraryServiceTest, LeavesOutNamesThatAreNotUtf8)
+{
+    dir.write("m/good.mp3", "x");
+    dir.write("m/bad\xff.mp3", "x");
+    EXPECT_EQ(names(library.loadTracksForDirectory(1, q(dir / "m"))), QStringList{"good.mp3"});
+}
+
+TEST_F(LibraryServiceTest, FileSlotKeysCarrySizeAndFlooredMillis)
+{
+    const fs::path after = dir.write("a/Etude.mp3", std::string(1000, 'x'));
+    const fs::path before = dir.write("b/Vorher.wav", "");
+    setModified(after, 1500);   // 1.5 ms after 1970
+    setModified(before, -500);  // 0.5 ms before 1970
+
+    const TrackList tracks = library.loadTracksForFiles(3, {q(after), q(before)});
+    ASSERT_EQ(tracks.size(), 2);
+    EXPECT_EQ(tracks[0]->key, "file:3:Etude.mp3:1000:1");
+    EXPECT_EQ(tracks[1]->key, "file:3:Vorher.wav:0:-1");
+    EXPECT_EQ(tracks[0]->path, q(after));
+}
+
+TEST_F(LibraryServiceTest, LoadTracksForFilesSkipsUnusablePaths)
+{
+    const fs::path good = dir.write("z.flac", "x");
+    dir.write("notes.txt", "x");
+    fs::create_directory(dir / "folder.mp3");
+    const TrackList tracks =
+        library.loadTracksForFiles(1, {q(dir / "missing.mp3"), q(dir / "notes.txt"), q(dir / "folder.mp3"), q(good)});
+    EXPECT_EQ(names(tracks), QStringList{"z.flac"});
+}
+
+TEST_F(LibraryServiceTest, PickFilesKeepsAllPathsButLabelsTheUsableOnes)
+{
+    const fs::path a = dir.write("a.mp3", "x");
+    const fs::path b = dir.write("b.mp3", "x");
+    const fs::path c = dir.write("c.mp3", "x");
+    dialogs.answer(QStringList{q(c), q(a), q(b)}, [&] { fs::remove(b); });
+
+    const std::optional<PickedLibrary> picked = library.pickFiles(2);
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(names(picked->tracks), (QStringList{"a.mp3", "c.mp3"}));
+    EXPECT_EQ(picked->source->mode, SlotMode::files);
+    EXPECT_EQ(picked->source->label, "[Dateien] 2 geladen");
+    EXPECT_EQ(picked->source->filePaths, (QStringList{q(c), q(a), q(b)}));
+    EXPECT_FALSE(picked->source->folderPath.has_value());
+
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    const auto& request = dialogs.requests()[0];
+    EXPECT_EQ(request.kind, ScriptedDialogs::Request::openFiles);
+    EXPECT_EQ(request.title, "Dateien für Slot 2 wählen");
+    EXPECT_EQ(request.extensions, (QStringList{"mp3", "wav", "aac", "m4a", "ogg", "flac", "opus"}));
+    EXPECT_TRUE(request.allowMultiple);
+
+    // The next restore lists the usable ones again.
+    EXPECT_EQ(names(library.loadTracksForFiles(2, picked->source->filePaths)), (QStringList{"a.mp3", "c.mp3"}));
+}
+
+TEST_F(LibraryServiceTest, PickDirectoryLabelsWithTheFolderName)
+{
+    dir.write("Musik/x.ogg", "x");
+    dialogs.answer(q(dir / "Musik"));
+    const std::optional<PickedLibrary> picked = library.pickDirectory(3);
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(picked->source->label, "[Ordner] Musik");
+    EXPECT_EQ(picked->source->mode, SlotMode::directory);
+    EXPECT_EQ(picked->source->folderPath, q(dir / "Musik"));
+    EXPECT_TRUE(picked->source->filePaths.isEmpty());
+    EXPECT_EQ(names(picked->tracks), QStringList{"x.ogg"});
+    EXPECT_EQ(dialogs.requests()[0].title, "Verzeichnis für Slot 3 wählen");
+}
+
+TEST_F(LibraryServiceTest, PickingTheRootLabelsWithTheRoot)
+{
+    dialogs.answer(QString("/"));
+    const std::optional<PickedLibrary> picked = library.pickDirectory(1);
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(picked->source->label, "[Ordner] /");
+}
+
+TEST_F(LibraryServiceTest, CancelledDialogsYieldNothing)
+{
+    dialogs.cancel();
+    dialogs.cancel();
+    EXPECT_FALSE(library.pickFiles(1).has_value());
+    EXPECT_FALSE(library.pickDirectory(1).has_value());
+}
+
+}  // namespace
+}  // namespace orvanta
