@@ -163,7 +163,10 @@ void StorageBackendVm::cutFailedWrite()
 std::unique_ptr<File> StorageBackendVm::writeCompactionFile(std::vector<Frame*>& frames, std::uint64_t& newLength)
 {
     auto compacted = fileSystem_.open(paths_.compactionFile, OpenMode::createTruncate);
-    BufferedFileReader reader(boxFile());
+    // A small box needs no full-size buffer: fresh memory is costly, and the volume
+    // slider compacts a one-frame box every few dozen puts.
+    BufferedFileReader reader(boxFile(), 0,
+                              std::min<std::uint64_t>(BufferedFileReader::kDefaultBufferSize, writeOffset_));
     BufferedFileWriter writer(*compacted);
     for (Frame* frame : frames) {
         if (frame->offset < 0)
