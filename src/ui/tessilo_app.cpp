@@ -1,21 +1,14 @@
 #include "ui/tessilo_app.h"
 
-#include "ui/pages/tools_page.h"
 #include "ui/theme.h"
-#include "ui/widgets/app_bar.h"
-#include "ui/widgets/icons.h"
-#include "utils/guard.h"
 
 #include <QApplication>
 #include <QLocale>
-#include <QMenu>
 #include <QStackedWidget>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace orvanta {
 
-TessiloApp::TessiloApp(QWidget* parent) : QMainWindow(parent), pages_(new QStackedWidget(this))
+TessiloApp::TessiloApp(QWidget* home, QWidget* parent) : QMainWindow(parent), pages_(new QStackedWidget(this))
 {
     applyTheme(*qApp);
     // The one supported locale.
@@ -25,38 +18,13 @@ TessiloApp::TessiloApp(QWidget* parent) : QMainWindow(parent), pages_(new QStack
 
     setWindowTitle(QStringLiteral("orvanta"));
     setCentralWidget(pages_);
-    pages_->addWidget(buildHomePage());
+    pages_->addWidget(home);
     resize(1280, 800);
 }
 
-QWidget* TessiloApp::buildHomePage()
+TessiloApp* TessiloApp::of(const QWidget* page)
 {
-    auto* home = new QWidget(pages_);
-    auto* bar = new AppBar(QStringLiteral("orvanta"), home);
-
-    auto* menuButton = new QToolButton(bar);
-    menuButton->setIcon(moreVertIcon(appColors().onSurfaceVariant));
-    menuButton->setIconSize(QSize(24, 24));
-    menuButton->setAccessibleName(QStringLiteral("Show menu"));
-    menu_ = new QMenu(menuButton);
-    QAction* tools = menu_->addAction(QStringLiteral("Tools"));
-    tools->setData(QStringLiteral("tools"));
-    connect(tools, &QAction::triggered, this, [this] { guarded([this] { openTools(); }); });
-    // The menu opens below the button with their right edges in line, so that it stays
-    // inside the window.
-    connect(menuButton, &QToolButton::clicked, this, [this, menuButton] {
-        menu_->ensurePolished();
-        const QPoint belowRightEdge(menuButton->width() - menu_->sizeHint().width(), menuButton->height());
-        menu_->popup(menuButton->mapToGlobal(belowRightEdge));
-    });
-    bar->addAction(menuButton);
-
-    auto* column = new QVBoxLayout(home);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(bar);
-    column->addStretch(1);
-    return home;
+    return page != nullptr ? qobject_cast<TessiloApp*>(page->window()) : nullptr;
 }
 
 void TessiloApp::pushPage(QWidget* page, std::function<void()> whenPopped)
@@ -71,6 +39,8 @@ void TessiloApp::popPage()
     if (pages_->count() <= 1)
         return;
     QWidget* top = pages_->widget(pages_->count() - 1);
+    // The page learns that it is closed at once; work it started may still be running.
+    top->close();
     pages_->removeWidget(top);
     pages_->setCurrentIndex(pages_->count() - 1);
     // The page may be the one whose back control called us: delete it later.
@@ -81,6 +51,11 @@ void TessiloApp::popPage()
         whenPopped();
 }
 
+QWidget* TessiloApp::homePage() const
+{
+    return pages_->widget(0);
+}
+
 QWidget* TessiloApp::currentPage() const
 {
     return pages_->currentWidget();
@@ -89,15 +64,6 @@ QWidget* TessiloApp::currentPage() const
 int TessiloApp::pageCount() const
 {
     return pages_->count();
-}
-
-void TessiloApp::openTools()
-{
-    auto* tools = new ToolsPage;
-    ToolsPage::Actions actions;
-    actions.onBack = [this] { popPage(); };
-    tools->setActions(std::move(actions));
-    pushPage(tools);
 }
 
 }  // namespace orvanta

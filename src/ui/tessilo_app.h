@@ -5,12 +5,9 @@
 #include <functional>
 #include <vector>
 
-class QMenu;
 class QStackedWidget;
 
 namespace orvanta {
-
-class AppBar;
 
 // The application shell: the one window, titled "orvanta", with the theme applied and a
 // stack of pages. The home page sits at the bottom; another page is pushed on top of it,
@@ -19,27 +16,25 @@ class TessiloApp : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TessiloApp(QWidget* parent = nullptr);
+    // The shell owns `home` from now on.
+    explicit TessiloApp(QWidget* home, QWidget* parent = nullptr);
+
+    // The shell that shows `page`, or null when the page is not in one.
+    static TessiloApp* of(const QWidget* page);
 
     // Shows `page` above everything so far; the shell owns it from now on.
     // `whenPopped` runs once the page is gone, so the page below can redraw.
     void pushPage(QWidget* page, std::function<void()> whenPopped = {});
-    // Closes the top page; the home page stays.
+    // Closes the top page (it receives a close event) and deletes it later; the home
+    // page stays.
     void popPage();
 
+    QWidget* homePage() const;
     QWidget* currentPage() const;
     int pageCount() const;
 
-    // The home page's popup menu; its only entry is "Tools".
-    QMenu* menu() const { return menu_; }
-    // What the menu entry "Tools" does: push a fresh tools page.
-    void openTools();
-
 private:
-    QWidget* buildHomePage();
-
     QStackedWidget* pages_;
-    QMenu* menu_ = nullptr;
     std::vector<std::function<void()>> whenPopped_;
 };
 

@@ -1,3 +1,5 @@
+#include "player_page_fixture.h"
+
 #include "ui/pages/tools_page.h"
 #include "ui/tessilo_app.h"
 #include "ui/widgets/app_bar.h"
@@ -32,36 +34,35 @@ QStringList buttonTexts(QWidget* tab)
     return texts;
 }
 
-class TessiloAppTest : public ::testing::Test {
+class TessiloAppTest : public test::PlayerPageTest {
 protected:
+    // Inside the offscreen platform's screen, so that popups are not pushed back in.
     void SetUp() override
     {
-        // Inside the offscreen platform's screen, so that popups are not pushed back in.
-        app_.resize(760, 560);
-        app_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app_));
+        PlayerPageTest::SetUp();
+        makePage(true, {760, 560});
     }
 
     ToolsPage* openToolsFromTheMenu()
     {
-        const QList<QAction*> entries = app_.menu()->actions();
+        const QList<QAction*> entries = page->menu()->actions();
         EXPECT_EQ(entries.size(), 1);
         entries.front()->trigger();
-        return qobject_cast<ToolsPage*>(app_.currentPage());
+        return qobject_cast<ToolsPage*>(app->currentPage());
     }
-
-    TessiloApp app_;
 };
 
 TEST_F(TessiloAppTest, WindowTitleLocaleAndHome)
 {
-    EXPECT_EQ(app_.windowTitle(), QStringLiteral("orvanta"));
+    EXPECT_EQ(app->windowTitle(), QStringLiteral("orvanta"));
     EXPECT_EQ(QLocale().name(), QStringLiteral("en_US"));
-    EXPECT_EQ(app_.pageCount(), 1);
-    const auto* bar = app_.currentPage()->findChild<AppBar*>();
+    EXPECT_EQ(app->pageCount(), 1);
+    EXPECT_EQ(app->currentPage(), page);
+    EXPECT_EQ(app->homePage(), page);
+    const auto* bar = app->currentPage()->findChild<AppBar*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->title(), QStringLiteral("orvanta"));
-    const QList<QAction*> entries = app_.menu()->actions();
+    const QList<QAction*> entries = page->menu()->actions();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries.front()->text(), QStringLiteral("Tools"));
     EXPECT_EQ(entries.front()->data().toString(), QStringLiteral("tools"));
@@ -71,28 +72,28 @@ TEST_F(TessiloAppTest, WindowTitleLocaleAndHome)
     ASSERT_NE(menuButton, nullptr);
     EXPECT_EQ(bar->width() - menuButton->geometry().right() - 1, 8);
     QTest::mouseClick(menuButton, Qt::LeftButton);
-    ASSERT_TRUE(app_.menu()->isVisible());
-    EXPECT_EQ(app_.menu()->geometry().right(), menuButton->mapToGlobal(menuButton->rect().bottomRight()).x());
-    EXPECT_EQ(app_.menu()->geometry().top(), menuButton->mapToGlobal(QPoint(0, menuButton->height())).y());
-    app_.menu()->hide();
+    ASSERT_TRUE(page->menu()->isVisible());
+    EXPECT_EQ(page->menu()->geometry().right(), menuButton->mapToGlobal(menuButton->rect().bottomRight()).x());
+    EXPECT_EQ(page->menu()->geometry().top(), menuButton->mapToGlobal(QPoint(0, menuButton->height())).y());
+    page->menu()->hide();
 }
 
 TEST_F(TessiloAppTest, ToolsCoverTheWindowAndBackReturnsHome)
 {
-    QWidget* home = app_.currentPage();
+    QWidget* home = app->currentPage();
     QPointer<ToolsPage> tools = openToolsFromTheMenu();
     ASSERT_TRUE(tools);
-    EXPECT_EQ(app_.pageCount(), 2);
+    EXPECT_EQ(app->pageCount(), 2);
     EXPECT_TRUE(tools->isVisible());
     EXPECT_FALSE(home->isVisible());
-    EXPECT_EQ(tools->geometry(), app_.centralWidget()->rect());
+    EXPECT_EQ(tools->geometry(), app->centralWidget()->rect());
     EXPECT_EQ(tools->appBar()->title(), QStringLiteral("Tools"));
 
     auto* back = tools->appBar()->findChild<QToolButton*>();
     ASSERT_NE(back, nullptr);
     QTest::mouseClick(back, Qt::LeftButton);
-    EXPECT_EQ(app_.pageCount(), 1);
-    EXPECT_EQ(app_.currentPage(), home);
+    EXPECT_EQ(app->pageCount(), 1);
+    EXPECT_EQ(app->currentPage(), home);
     EXPECT_TRUE(home->isVisible());
     flushDeletes();
     EXPECT_FALSE(tools) << "a closed page is gone";
@@ -130,47 +131,13 @@ TEST_F(TessiloAppTest, ToolsTabsAndTheirContent)
     EXPECT_EQ(content->widget(2)->findChild<QLabel*>()->geometry().topLeft(), QPoint(16, 16));
 }
 
-TEST_F(TessiloAppTest, ToolsButtonsReportTheirActionsWithTheOptionsAtTheClick)
-{
-    ToolsPage* tools = openToolsFromTheMenu();
-    ASSERT_NE(tools, nullptr);
-    QStringList calls;
-    ToolsPage::Actions actions;
-    actions.onExport = [&] { calls << QStringLiteral("export"); };
-    actions.onImport = [&](bool filenameOnly, bool replace) {
-        calls << QStringLiteral("import %1 %2").arg(filenameOnly).arg(replace);
-    };
-    actions.onConvertCsv = [&] { calls << QStringLiteral("csv"); };
-    actions.onConvertDravikDb = [&] { calls << QStringLiteral("dravik"); };
-    tools->setActions(std::move(actions));
-
-    const auto click = [&](int tab, const QString& text) {
-        tools->tabBar()->setCurrentIndex(tab);
-        for (QPushButton* button : tools->tabContent()->widget(tab)->findChildren<QPushButton*>()) {
-            if (button->text() == text)
-                QTest::mouseClick(button, Qt::LeftButton);
-        }
-    };
-    click(0, QStringLiteral("Export Loop-DB (JSON)"));
-    click(0, QStringLiteral("Import Loop-DB (JSON)"));
-    QTest::mouseClick(tools->replaceBox(), Qt::LeftButton);
-    click(0, QStringLiteral("Import Loop-DB (JSON)"));
-    QTest::mouseClick(tools->filenameOnlyBox(), Qt::LeftButton);
-    QTest::mouseClick(tools->replaceBox(), Qt::LeftButton);
-    click(0, QStringLiteral("Import Loop-DB (JSON)"));
-    click(1, QStringLiteral("CSV -> Loop-JSON konvertieren"));
-    click(2, QStringLiteral("dravik.db -> Loop-JSON konvertieren"));
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("export"), QStringLiteral("import 0 0"), QStringLiteral("import 0 1"),
-                                  QStringLiteral("import 1 0"), QStringLiteral("csv"), QStringLiteral("dravik")}));
-}
-
 TEST_F(TessiloAppTest, ReopenedToolsStartAfresh)
 {
     ToolsPage* first = openToolsFromTheMenu();
     first->filenameOnlyBox()->setChecked(true);
     first->replaceBox()->setChecked(true);
     first->tabBar()->setCurrentIndex(2);
-    app_.popPage();
+    app->popPage();
 
     ToolsPage* second = openToolsFromTheMenu();
     ASSERT_NE(second, nullptr);
@@ -185,18 +152,18 @@ TEST_F(TessiloAppTest, PoppingTellsThePageBelowOnce)
 {
     int told = 0;
     int pagesWhenTold = 0;
-    app_.pushPage(new QLabel(QStringLiteral("first")), [&] {
+    app->pushPage(new QLabel(QStringLiteral("first")), [&] {
         ++told;
-        pagesWhenTold = app_.pageCount();
+        pagesWhenTold = app->pageCount();
     });
-    app_.pushPage(new QLabel(QStringLiteral("second")));
-    app_.popPage();
+    app->pushPage(new QLabel(QStringLiteral("second")));
+    app->popPage();
     EXPECT_EQ(told, 0) << "the second page had nobody to tell";
-    app_.popPage();
+    app->popPage();
     EXPECT_EQ(told, 1);
     EXPECT_EQ(pagesWhenTold, 1) << "told after the page is gone";
-    app_.popPage();
-    EXPECT_EQ(app_.pageCount(), 1) << "the home page stays";
+    app->popPage();
+    EXPECT_EQ(app->pageCount(), 1) << "the home page stays";
     EXPECT_EQ(told, 1);
 }
 

@@ -1,0 +1,83 @@
+#include "ui/pages/loop_point_field.h"
+
+#include "ui/theme_colors.h"
+#include "utils/guard.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace orvanta {
+
+namespace {
+
+// The label sits on the outline's top edge: half of it above the field.
+constexpr int kLabelRise = 8;
+constexpr int kLabelIndent = 8;
+constexpr int kLabelPadding = 4;
+constexpr int kLabelPixelSize = 12;
+
+}  // namespace
+
+LoopPointField::LoopPointField(const QString& label, const QString& initialText, QWidget* parent)
+    : QWidget(parent), edit_(new QLineEdit(initialText, this)), label_(new QLabel(label, this))
+{
+    edit_->installEventFilter(this);
+    edit_->setAccessibleName(label);
+
+    QFont small = label_->font();
+    small.setPixelSize(kLabelPixelSize);
+    label_->setFont(small);
+    label_->setContentsMargins(kLabelPadding, 0, kLabelPadding, 0);
+    // The label hides the outline behind it with the card's colour.
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::Window, appColors().surfaceContainerLow);
+    palette.setColor(QPalette::WindowText, appColors().onSurfaceVariant);
+    label_->setPalette(palette);
+    label_->setAutoFillBackground(true);
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_->adjustSize();
+
+    const int editHeight = edit_->sizeHint().height();
+    setFixedSize(kWidth, editHeight + kLabelRise);
+    edit_->setGeometry(0, kLabelRise, kWidth, editHeight);
+    label_->move(kLabelIndent, kLabelRise - label_->height() / 2);
+    label_->raise();
+    setFocusProxy(edit_);
+}
+
+QString LoopPointField::label() const
+{
+    return label_->text();
+}
+
+QString LoopPointField::text() const
+{
+    return edit_->text();
+}
+
+void LoopPointField::setTextIfDifferent(const QString& text)
+{
+    if (edit_->text() != text)
+        edit_->setText(text);
+}
+
+void LoopPointField::setOnSubmit(std::function<void(const QString&)> handler)
+{
+    onSubmit_ = std::move(handler);
+}
+
+bool LoopPointField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edit_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return) {
+        guarded([this] {
+            if (onSubmit_)
+                onSubmit_(edit_->text());
+        });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+
+namespace orvanta {
+
+// An outlined text field of the loop section, 130 pixels wide, with its label set into
+// the top edge of the outline. It filters nothing that is typed; only the Return key
+// submits the text (the keypad's Enter passes through unhandled).
+class LoopPointField : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 130;
+
+    LoopPointField(const QString& label, const QString& initialText, QWidget* parent = nullptr);
+
+    QString label() const;
+    QString text() const;
+    // Replaces the text only when it differs, so that an equal text leaves the caret
+    // and the selection alone.
+    void setTextIfDifferent(const QString& text);
+
+    void setOnSubmit(std::function<void(const QString& text)> handler);
+
+    QLineEdit* edit() const { return edit_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* edit_;
+    QLabel* label_;
+    std::function<void(const QString&)> onSubmit_;
+};
+
+}  // namespace orvanta

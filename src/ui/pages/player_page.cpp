@@ -1,0 +1,496 @@
+#include "ui/pages/player_page.h"
+
+#include "platform/audio/audio_component.h"
+#include "services/android_file_permission_service.h"
+#include "services/audio_player_service.h"
+#include "services/csv_converter_service.h"
+#include "services/dravik_db_converter_service.h"
+#include "services/library_service.h"
+#include "services/loop_db_service.h"
+#include "ui/controllers/player_controller.h"
+#include "ui/pages/loop_point_field.h"
+#include "ui/pages/slot_area.h"
+#include "ui/pages/tools_page.h"
+#include "ui/tessilo_app.h"
+#include "ui/theme.h"
+#include "ui/widgets/ab_seek_bar.h"
+#include "ui/widgets/app_bar.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/flow_layout.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/message_banner.h"
+#include "ui/widgets/slot_panel.h"
+#include "utils/guard.h"
+#include "utils/time_utils.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace orvanta {
+
+namespace {
+
+using std::chrono::microseconds;
+
+constexpr int kPageInset = 16;
+constexpr int kCardInset = 16;
+constexpr int kSectionGap = 12;
+constexpr int kSeekBarGap = 8;
+constexpr int kTimeGap = 16;
+constexpr int kRowSpacing = 12;
+constexpr int kDividerHeight = 24;
+constexpr int kVolumeGroupWidth = 220;
+constexpr int kVolumeLabelGap = 8;
+// The slider is continuous; a thousand steps are finer than a pixel of it.
+constexpr int kVolumeSteps = 1000;
+// Values of field A at or below this mean the very start.
+constexpr double kStartThreshold = 0.05;
+
+// The composition root: every service and the one controller, in this order. The
+// storage is the process's one instance; everything else belongs to the controller.
+std::unique_ptr<PlayerController> composeController(StorageService& storage, Dialogs& dialogs,
+                                                    const AudioComponentFactory& createAudioComponent)
+{
+    auto libraryService = std::make_unique<LibraryService>(AndroidFilePermissionService{}, dialogs);
+    auto audioService = std::make_unique<AudioPlayerService>(createAudioComponent());
+    auto loopDbService = std::make_unique<LoopDbService>(storage, AndroidFilePermissionService{}, dialogs);
+    auto csvConverterService = std::make_unique<CsvConverterService>(AndroidFilePermissionService{}, dialogs);
+    auto dravikDbConverterService =
+        std::make_unique<DravikDbConverterService>(AndroidFilePermissionService{}, dialogs);
+    return std::make_unique<PlayerController>(std::move(audioService), std::move(csvConverterService),
+                                              std::move(libraryService), std::move(loopDbService),
+                                              std::move(dravikDbConverterService), storage);
+}
+
+// A typed number: "," counts as the decimal point; only finite numbers count, because
+// NaN or infinity stored as a loop point would make every later export fail.
+std::optional<double> parseSeconds(QString text)
+{
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString oneDecimal(double seconds)
+{
+    return QString::number(seconds, 'f', 1);
+}
+
+// A tap on the groove moves the handle there at once, as on a touch slider, and the
+// drag goes on from there.
+class VolumeSlider : public QSlider {
+public:
+    explicit VolumeSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton) {
+            QStyleOptionSlider option;
+            initStyleOption(&option);
+            const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+            if (!handle.contains(event->position().toPoint())) {
+                const QRect groove =
+                    style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+                const int x = event->position().toPoint().x() - groove.x() - handle.width() / 2;
+                setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), x, groove.width() - handle.width()));
+            }
+        }
+        QSlider::mousePressEvent(event);
+    }
+};
+
+// A button of the page that starts one operation of the controller.
+QPushButton* addButton(const QString& text, QLayout* row, PlayerController& controller,
+                       void (PlayerController::*operation)())
+{
+    auto* button = new QPushButton(text, row->parentWidget());
+    row->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [&controller, operation] { guarded([&] { (controller.*operation)(); }); });
+    return button;
+}
+
+}  // namespace
+
+PlayerPage::PlayerPage(StorageService& storage, Dialogs& dialogs, AlertDialogs& alerts,
+                       const AudioComponentFactory& createAudioComponent, QWidget* parent)
+    : QWidget(parent), _alerts(alerts),
+      fieldA_(new LoopPointField(QStringLiteral("A (Sekunden)"), QStringLiteral("0.0"), this)),
+      fieldB_(new LoopPointField(QStringLiteral("B (Sekunden)"), QStringLiteral("-1"), this)),
+      _controller(composeController(storage, dialogs, createAudioComponent))
+{
+    _syncLoopFieldsListener = _controller->loop.addListener([this] { _syncLoopFields(); });
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildAppBar());
+    column->addWidget(buildBody(), 1);
+    wireSlotPanels();
+    listenToTheController();
+    redraw();
+}
+
+PlayerPage::~PlayerPage()
+{
+    _controller->loop.removeListener(_syncLoopFieldsListener);
+    _controller->dispose();
+    delete fieldA_;
+    delete fieldB_;
+    // Nothing that could still reach the controller outlives it.
+    scroll_->viewport()->removeEventFilter(this);
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+// ---- building -------------------------------------------------------------------
+
+QWidget* PlayerPage::buildAppBar()
+{
+    auto* bar = new AppBar(QStringLiteral("orvanta"), this);
+    auto* menuButton = new QToolButton(bar);
+    menuButton->setIcon(moreVertIcon(appColors().onSurfaceVariant));
+    menuButton->setIconSize(QSize(24, 24));
+    menuButton->setAccessibleName(QStringLiteral("Show menu"));
+    menu_ = new QMenu(menuButton);
+    QAction* tools = menu_->addAction(QStringLiteral("Tools"));
+    tools->setData(QStringLiteral("tools"));
+    connect(tools, &QAction::triggered, this, [this] { guarded([this] { openTools(); }); });
+    // The menu opens below the button with their right edges in line, so that it stays
+    // inside the window.
+    connect(menuButton, &QToolButton::clicked, this, [this, menuButton] {
+        menu_->ensurePolished();
+        const QPoint belowRightEdge(menuButton->width() - menu_->sizeHint().width(), menuButton->height());
+        menu_->popup(menuButton->mapToGlobal(belowRightEdge));
+    });
+    bar->addAction(menuButton);
+    return bar;
+}
+
+QWidget* PlayerPage::buildBody()
+{
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->installEventFilter(this);
+
+    body_ = new QWidget(scroll_);
+    auto* column = new QVBoxLayout(body_);
+    column->setContentsMargins(kPageInset, kPageInset, kPageInset, kPageInset);
+    column->setSpacing(0);
+
+    bannerBox_ = new QWidget(body_);
+    auto* bannerColumn = new QVBoxLayout(bannerBox_);
+    bannerColumn->setContentsMargins(0, 0, 0, kSectionGap);
+    banner_ = new MessageBanner(bannerBox_);
+    banner_->setOnConfirm([this] {
+        // The controller sends no notification for this; the page redraws itself.
+        _controller->errorMessage.reset();
+        redraw();
+    });
+    bannerColumn->addWidget(banner_);
+    column->addWidget(bannerBox_);
+
+    column->addWidget(buildControlsCard(body_));
+    column->addSpacing(kSectionGap);
+    slotArea_ = new SlotArea(body_);
+    column->addWidget(slotArea_);
+    column->addStretch(1);
+
+    scroll_->setWidget(body_);
+    return scroll_;
+}
+
+QWidget* PlayerPage::buildControlsCard(QWidget* parent)
+{
+    auto* card = new QFrame(parent);
+    setSurfaceRole(card, SurfaceRole::card);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(kCardInset, kCardInset, kCardInset, kCardInset);
+    column->setSpacing(0);
+
+    title_ = new ElidedLabel(QString(), card);
+    setTextRole(title_, TextRole::titleMedium);
+    column->addWidget(title_);
+    column->addSpacing(kSectionGap);
+
+    seekBar_ = new ABSeekBar(card);
+    seekBar_->setOnSeek([this](microseconds position) { _controller->seek(position); });
+    seekBar_->setOnLoopChanged(
+        [this](std::optional<double> a, std::optional<double> b) { _controller->updateLoop(a, b); });
+    column->addWidget(seekBar_);
+    column->addSpacing(kSeekBarGap);
+
+    auto* times = new QHBoxLayout;
+    times->setSpacing(kTimeGap);
+    time_ = new QLabel(card);
+    stopwatch_ = new QLabel(card);
+    times->addWidget(time_);
+    times->addWidget(stopwatch_);
+    times->addStretch(1);
+    column->addLayout(times);
+    column->addSpacing(kSectionGap);
+
+    column->addWidget(buildTransportRow(card));
+
+    // A divider is a hairline in the middle of its height.
+    column->addSpacing(kDividerHeight / 2 - 1);
+    auto* divider = new QFrame(card);
+    setSurfaceRole(divider, SurfaceRole::divider);
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
+    column->addSpacing(kDividerHeight / 2);
+
+    column->addWidget(buildLoopSection(card));
+    return card;
+}
+
+QWidget* PlayerPage::buildTransportRow(QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* flow = new FlowLayout(kRowSpacing, kRowSpacing, row);
+    play_ = addButton(QStringLiteral("Play"), flow, *_controller, &PlayerController::play);
+    setButtonRole(play_, ButtonRole::filled);
+    pause_ = addButton(QStringLiteral("Pause"), flow, *_controller, &PlayerController::pause);
+    stop_ = addButton(QStringLiteral("Stop"), flow, *_controller, &PlayerController::stop);
+
+    auto* volumeGroup = new QWidget(row);
+    volumeGroup->setFixedWidth(kVolumeGroupWidth);
+    auto* volumeRow = new QHBoxLayout(volumeGroup);
+    volumeRow->setContentsMargins(0, 0, 0, 0);
+    volumeRow->setSpacing(kVolumeLabelGap);
+    volumeRow->addWidget(new QLabel(QStringLiteral("Lautstärke"), volumeGroup));
+    volume_ = new VolumeSlider(volumeGroup);
+    volume_->setRange(0, kVolumeSteps);
+    volume_->setAccessibleName(QStringLiteral("Lautstärke"));
+    volumeRow->addWidget(volume_, 1);
+    // Every change, while dragging or tapping, goes to the controller; the page's own
+    // updates of the slider are made with its signals blocked.
+    connect(volume_, &QSlider::valueChanged, this,
+            guard([this](int value) { _controller->setVolume(static_cast<double>(value) / kVolumeSteps); }));
+    flow->addWidget(volumeGroup);
+    return row;
+}
+
+QWidget* PlayerPage::buildLoopSection(QWidget* parent)
+{
+    auto* section = new QWidget(parent);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    loopEnabled_ = new QCheckBox(QStringLiteral("A/B Loop aktiv"), section);
+    playFromA_ = new QCheckBox(QStringLiteral("Play ab A auch nach Track-Wechsel"), section);
+    // A box shows the controller's value, also when the call did not change it.
+    connect(loopEnabled_, &QCheckBox::clicked, this, [this](bool checked) {
+        guarded([&] { _controller->updateLoop(std::nullopt, std::nullopt, checked); });
+        _showLoop();
+    });
+    connect(playFromA_, &QCheckBox::clicked, this, [this](bool checked) {
+        guarded([&] { _controller->setPlayFromAAfterTrackChange(checked); });
+        _showPlayFromA();
+    });
+    column->addWidget(loopEnabled_, 0, Qt::AlignLeft);
+    column->addWidget(playFromA_, 0, Qt::AlignLeft);
+
+    auto* fields = new QWidget(section);
+    auto* flow = new FlowLayout(kRowSpacing, kRowSpacing, fields);
+    fieldA_->setParent(fields);
+    fieldB_->setParent(fields);
+    // Hints for on-screen keyboards only; nothing typed is filtered.
+    fieldA_->edit()->setInputMethodHints(Qt::ImhPreferNumbers);
+    fieldB_->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    fieldA_->setOnSubmit([this](const QString& text) { _commitA(text); });
+    fieldB_->setOnSubmit([this](const QString& text) { _commitB(text); });
+    flow->addWidget(fieldA_);
+    flow->addWidget(fieldB_);
+    setA_ = addButton(QStringLiteral("Set A = current"), flow, *_controller, &PlayerController::setLoopPointAFromCurrent);
+    setB_ = addButton(QStringLiteral("Set B = current"), flow, *_controller, &PlayerController::setLoopPointBFromCurrent);
+    column->addWidget(fields);
+    return section;
+}
+
+void PlayerPage::wireSlotPanels()
+{
+    for (int slot = 1; slot <= 3; ++slot) {
+        SlotPanelCallbacks callbacks;
+        callbacks.onPickDirectory = [this, slot] { _controller->pickDirectory(slot); };
+        callbacks.onPickFiles = [this, slot] { _controller->pickFiles(slot); };
+        callbacks.onReload = [this, slot] { _controller->reloadSlot(slot); };
+        callbacks.onSelectTrack = [this, slot](int row) { _controller->selectTrack(row, slot); };
+        callbacks.onActivate = [this, slot] { _controller->activateSelectedTrack(slot); };
+        slotArea_->panel(slot)->setCallbacks(std::move(callbacks));
+    }
+}
+
+void PlayerPage::listenToTheController()
+{
+    PlayerController& controller = *_controller;
+    connect(&controller, &PlayerController::changed, this, guard([this] { redraw(); }));
+    controller.position.addListener([this] { _showPosition(); });
+    controller.duration.addListener([this] { _showPosition(); });
+    controller.stopwatchElapsed.addListener([this] { _showStopwatch(); });
+    controller.volume.addListener([this] { _showVolume(); });
+    controller.loop.addListener([this] { _showLoop(); });
+    controller.playFromAAfterTrackChange.addListener([this] { _showPlayFromA(); });
+}
+
+// ---- redrawing -----------------------------------------------------------------
+
+void PlayerPage::redraw()
+{
+    _showBanner();
+    _showTrack();
+    _showPosition();
+    _showStopwatch();
+    _showVolume();
+    _showLoop();
+    _showPlayFromA();
+    _showSlots();
+    emit redrawn();
+}
+
+void PlayerPage::_showBanner()
+{
+    const std::optional<QString>& message = _controller->errorMessage;
+    if (message)
+        banner_->setText(*message);
+    bannerBox_->setVisible(message.has_value());
+}
+
+void PlayerPage::_showTrack()
+{
+    const TrackItemPtr& track = _controller->currentTrack();
+    title_->setText(track ? track->name : QStringLiteral("Kein Track geladen"));
+    for (QPushButton* transport : {play_, pause_, stop_})
+        transport->setEnabled(track != nullptr);
+}
+
+void PlayerPage::_showPosition()
+{
+    const microseconds position = _controller->position.value();
+    const std::optional<microseconds>& duration = _controller->duration.value();
+    seekBar_->setDuration(duration);
+    seekBar_->setPosition(position);
+    time_->setText(formatDuration(position) + QStringLiteral(" / ") + formatDuration(duration.value_or(microseconds{0})));
+}
+
+void PlayerPage::_showStopwatch()
+{
+    stopwatch_->setText(QStringLiteral("Stopuhr: ") + formatDuration(_controller->stopwatchElapsed.value()));
+}
+
+void PlayerPage::_showVolume()
+{
+    const QSignalBlocker quiet(volume_);
+    volume_->setValue(static_cast<int>(std::lround(_controller->volume.value() * kVolumeSteps)));
+}
+
+void PlayerPage::_showLoop()
+{
+    const TrackLoopPtr& loop = _controller->loop.value();
+    seekBar_->setLoop(loop);
+    const bool hasTrack = _controller->currentTrack() != nullptr;
+    loopEnabled_->setChecked(loop->enabled);
+    for (QWidget* control : {static_cast<QWidget*>(loopEnabled_), static_cast<QWidget*>(setA_),
+                             static_cast<QWidget*>(setB_)})
+        control->setEnabled(hasTrack);
+}
+
+void PlayerPage::_showPlayFromA()
+{
+    playFromA_->setChecked(_controller->playFromAAfterTrackChange.value());
+}
+
+void PlayerPage::_showSlots()
+{
+    for (const auto& [slot, state] : _controller->slotStates())
+        slotArea_->panel(slot)->setSlotState(state);
+}
+
+// ---- the loop fields ------------------------------------------------------------
+
+void PlayerPage::_commitA(const QString& text)
+{
+    if (const std::optional<double> seconds = parseSeconds(text))
+        _controller->updateLoop(*seconds <= kStartThreshold ? 0.0 : *seconds);
+}
+
+void PlayerPage::_commitB(const QString& text)
+{
+    // A negative B means the end of the track.
+    if (const std::optional<double> seconds = parseSeconds(text))
+        _controller->updateLoop(std::nullopt, *seconds);
+}
+
+void PlayerPage::_syncLoopFields()
+{
+    const TrackLoop& loop = *_controller->loop.value();
+    fieldA_->setTextIfDifferent(oneDecimal(loop.a));
+    fieldB_->setTextIfDifferent(loop.b >= 0 || std::isnan(loop.b) ? oneDecimal(loop.b) : QStringLiteral("-1"));
+}
+
+// ---- the shell ------------------------------------------------------------------
+
+void PlayerPage::openTools()
+{
+    TessiloApp* shell = TessiloApp::of(this);
+    if (shell == nullptr)
+        return;
+    auto* tools = new ToolsPage(*_controller, _alerts);
+    connect(tools, &ToolsPage::backRequested, shell, &TessiloApp::popPage);
+    shell->pushPage(tools, [page = QPointer<PlayerPage>(this)] {
+        if (page)
+            page->redraw();
+    });
+}
+
+void PlayerPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (_initializeStarted)
+        return;
+    _initializeStarted = true;
+    // After the first frame: the page shows three empty slots at once and they fill in
+    // when the restoration announces its change.
+    QMetaObject::invokeMethod(this, [this] { guarded([this] { _controller->initialize(); }); }, Qt::QueuedConnection);
+}
+
+bool PlayerPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
+        _keepScrollBarInsideTheInset();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The scroll bar takes its room from the right inset, so that the width the content
+// measures stays the page's width less both insets, with or without the bar.
+void PlayerPage::_keepScrollBarInsideTheInset()
+{
+    const int barWidth = scroll_->width() - scroll_->viewport()->width();
+    const int right = std::max(0, kPageInset - barWidth);
+    QLayout* column = body_->layout();
+    if (column->contentsMargins().right() != right)
+        column->setContentsMargins(kPageInset, kPageInset, right, kPageInset);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+
+namespace orvanta {
+
+class ABSeekBar;
+class AlertDialogs;
+class AudioComponent;
+class Dialogs;
+class ElidedLabel;
+class LoopPointField;
+class MessageBanner;
+class PlayerController;
+class SlotArea;
+class StorageService;
+
+// Makes the player instance of the audio component (the engine in the program, a fake
+// in tests).
+using AudioComponentFactory = std::function<std::unique_ptr<AudioComponent>()>;
+
+// The home page: a message banner while the controller holds an error, the controls
+// card of the loaded track and the three slot panels, in a column that scrolls. It owns
+// the one PlayerController, which it builds from what it is given when it is created,
+// and every control on it is one call on that controller.
+//
+// Redrawing: the whole page follows the controller's change notification; single
+// parts follow their own observable value, so that a position report touches only the
+// seek bar and the time line.
+class PlayerPage : public QWidget {
+    Q_OBJECT
+
+public:
+    // The storage must be open. The dialogs and alerts serve the controller's services
+    // and the tools page and must outlive the page.
+    PlayerPage(StorageService& storage, Dialogs& dialogs, AlertDialogs& alerts,
+               const AudioComponentFactory& createAudioComponent, QWidget* parent = nullptr);
+    // Stops listening to the loop, disposes the controller, then releases the fields.
+    ~PlayerPage() override;
+
+    PlayerController& controller() const { return *_controller; }
+
+    // Rebuilds every part from the controller's state.
+    void redraw();
+    // Pushes the tools page onto the shell; the page redraws once it is closed.
+    void openTools();
+
+    QMenu* menu() const { return menu_; }
+    MessageBanner* banner() const { return banner_; }
+    ElidedLabel* titleLabel() const { return title_; }
+    ABSeekBar* seekBar() const { return seekBar_; }
+    QLabel* timeLabel() const { return time_; }
+    QLabel* stopwatchLabel() const { return stopwatch_; }
+    QPushButton* playButton() const { return play_; }
+    QPushButton* pauseButton() const { return pause_; }
+    QPushButton* stopButton() const { return stop_; }
+    QSlider* volumeSlider() const { return volume_; }
+    QCheckBox* loopEnabledBox() const { return loopEnabled_; }
+    QCheckBox* playFromABox() const { return playFromA_; }
+    LoopPointField* fieldA() const { return fieldA_; }
+    LoopPointField* fieldB() const { return fieldB_; }
+    QPushButton* setAButton() const { return setA_; }
+    QPushButton* setBButton() const { return setB_; }
+    SlotArea* slotArea() const { return slotArea_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+
+signals:
+    // The whole page was rebuilt.
+    void redrawn();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildAppBar();
+    QWidget* buildBody();
+    QWidget* buildControlsCard(QWidget* parent);
+    QWidget* buildTransportRow(QWidget* parent);
+    QWidget* buildLoopSection(QWidget* parent);
+    void wireSlotPanels();
+    void listenToTheController();
+
+    void _showBanner();
+    void _showTrack();
+    void _showPosition();
+    void _showStopwatch();
+    void _showVolume();
+    void _showLoop();
+    void _showPlayFromA();
+    void _showSlots();
+
+    void _commitA(const QString& text);
+    void _commitB(const QString& text);
+    void _syncLoopFields();
+    void _keepScrollBarInsideTheInset();
+
+    AlertDialogs& _alerts;
+    // The fields exist before the controller and keep their texts until the first
+    // change of the loop.
+    LoopPointField* fieldA_;
+    LoopPointField* fieldB_;
+    const std::unique_ptr<PlayerController> _controller;
+    int _syncLoopFieldsListener = 0;
+    bool _initializeStarted = false;
+
+    QMenu* menu_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* body_ = nullptr;
+    QWidget* bannerBox_ = nullptr;
+    MessageBanner* banner_ = nullptr;
+    ElidedLabel* title_ = nullptr;
+    ABSeekBar* seekBar_ = nullptr;
+    QLabel* time_ = nullptr;
+    QLabel* stopwatch_ = nullptr;
+    QPushButton* play_ = nullptr;
+    QPushButton* pause_ = nullptr;
+    QPushButton* stop_ = nullptr;
+    QSlider* volume_ = nullptr;
+    QCheckBox* loopEnabled_ = nullptr;
+    QCheckBox* playFromA_ = nullptr;
+    QPushButton* setA_ = nullptr;
+    QPushButton* setB_ = nullptr;
+    SlotArea* slotArea_ = nullptr;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/documents_folder.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace orvanta {
+
+class AlertDialogs;
+class StorageService;
+
+// Opens the storage in the user's documents folder, the one wait before the window
+// shows. When the folder is not found or a box cannot be opened (most often because
+// another orvanta holds the box lock), the user is told the failure's text, it goes to
+// stderr as well, and false comes back: the program must end instead of showing an
+// empty window. The failing open has written nothing.
+bool openStorageOrTell(StorageService& storage, AlertDialogs& alerts,
+                       const std::function<QString()>& findDocumentsFolder = documentsFolder);
+
+}  // namespace orvanta

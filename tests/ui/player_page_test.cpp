@@ -1,0 +1,375 @@
+#include "player_page_fixture.h"
+
+#include "ui/pages/loop_point_field.h"
+#include "ui/pages/tools_page.h"
+#include "ui/widgets/ab_seek_bar.h"
+#include "ui/widgets/app_bar.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/message_banner.h"
+#include "ui/widgets/slot_track_list.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QToolButton>
+
+namespace orvanta::test {
+namespace {
+
+// Lets posted layout requests and window-system events through.
+void settle()
+{
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+void submit(LoopPointField* field, const QString& typed, Qt::Key key = Qt::Key_Return,
+            Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    field->edit()->setText(typed);
+    QTest::keyClick(field->edit(), key, modifiers);
+}
+
+TEST_F(PlayerPageTest, FirstStartWithoutATrack)
+{
+    makePage();
+    EXPECT_EQ(page->titleLabel()->text(), QStringLiteral("Kein Track geladen"));
+    EXPECT_EQ(page->fieldA()->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(page->fieldB()->text(), QStringLiteral("-1"));
+    EXPECT_EQ(page->fieldA()->label(), QStringLiteral("A (Sekunden)"));
+    EXPECT_EQ(page->fieldB()->label(), QStringLiteral("B (Sekunden)"));
+    EXPECT_EQ(page->timeLabel()->text(), QStringLiteral("00:00 / 00:00"));
+    EXPECT_EQ(page->stopwatchLabel()->text(), QStringLiteral("Stopuhr: 00:00"));
+    EXPECT_EQ(page->volumeSlider()->value(), page->volumeSlider()->maximum()) << "volume 1.0";
+    EXPECT_FALSE(page->playFromABox()->isChecked());
+    EXPECT_FALSE(page->loopEnabledBox()->isChecked());
+    EXPECT_FALSE(page->banner()->isVisible());
+
+    const std::vector<std::pair<QWidget*, bool>> enabling = {
+        {page->playButton(), false},
+        {page->pauseButton(), false},
+        {page->stopButton(), false},
+        {page->setAButton(), false},
+        {page->setBButton(), false},
+        {page->loopEnabledBox(), false},
+        {page->playFromABox(), true},
+        {page->fieldA(), true},
+        {page->fieldB(), true},
+        {page->volumeSlider(), true},
+        {page->slotArea()->panel(1)->pickDirectoryButton(), true},
+        {page->slotArea()->panel(3)->pickFilesButton(), true},
+    };
+    for (const auto& [control, enabled] : enabling)
+        EXPECT_EQ(control->isEnabled(), enabled) << control->metaObject()->className();
+    for (int slot = 1; slot <= 3; ++slot)
+        EXPECT_EQ(page->slotArea()->panel(slot)->sourceLabel()->text(), QStringLiteral("[Leer]"));
+}
+
+TEST_F(PlayerPageTest, ALoadedTrackEnablesTransportAndTheLoopControls)
+{
+    makePage();
+    loadOneTrack();
+    EXPECT_EQ(page->titleLabel()->text(), QStringLiteral("song.mp3"));
+    for (QWidget* control : std::initializer_list<QWidget*>{page->playButton(), page->pauseButton(),
+                                                            page->stopButton(), page->setAButton(),
+                                                            page->setBButton(), page->loopEnabledBox()})
+        EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
+    EXPECT_EQ(page->timeLabel()->text(), QStringLiteral("00:00 / 03:05"));
+}
+
+TEST_F(PlayerPageTest, ControlsEachMakeTheirOneCall)
+{
+    makePage();
+    const TrackItemPtr track = loadOneTrack();
+
+    QTest::mouseClick(page->playButton(), Qt::LeftButton);
+    QTest::mouseClick(page->pauseButton(), Qt::LeftButton);
+    QTest::mouseClick(page->stopButton(), Qt::LeftButton);
+    EXPECT_EQ(audio->calls, (QStringList{"resume", "pause", "stop"}));
+
+    audio->reportPosition(milliseconds(12'345));
+    flush();
+    QTest::mouseClick(page->setAButton(), Qt::LeftButton);
+    audio->reportPosition(milliseconds(184'750));
+    flush();
+    QTest::mouseClick(page->setBButton(), Qt::LeftButton);
+    QTest::mouseClick(page->loopEnabledBox(), Qt::LeftButton);
+    EXPECT_EQ(controller().loop.value()->a, 12.3);
+    EXPECT_EQ(controller().loop.value()->b, -1.0) << "within 300 ms of the end";
+    EXPECT_TRUE(controller().loop.value()->enabled);
+    EXPECT_TRUE(page->loopEnabledBox()->isChecked());
+    EXPECT_TRUE(storage.getTrackLoop(track->key)->enabled);
+
+    QTest::mouseClick(page->playFromABox(), Qt::LeftButton);
+    EXPECT_TRUE(storage.getPlayFromAAfterTrackChange());
+    EXPECT_TRUE(page->playFromABox()->isChecked());
+}
+
+TEST_F(PlayerPageTest, TheVolumeSliderJumpsWhereItIsTappedAndStoresEveryChange)
+{
+    makePage();
+    QSlider* slider = page->volumeSlider();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 4, slider->height() / 2));
+    const double tapped = controller().volume.value();
+    EXPECT_GT(tapped, 0.1);
+    EXPECT_LT(tapped, 0.4);
+    EXPECT_EQ(storage.getVolume(), tapped);
+    EXPECT_EQ(slider->value(), static_cast<int>(std::lround(tapped * slider->maximum())));
+
+    // A change of the volume from elsewhere moves the slider without calling back.
+    controller().volume.set(0.75);
+    EXPECT_EQ(slider->value(), slider->maximum() * 3 / 4);
+    EXPECT_EQ(storage.getVolume(), tapped);
+}
+
+TEST_F(PlayerPageTest, SubmittedFieldsCommitOnlyFiniteNumbers)
+{
+    makePage();
+    const TrackItemPtr track = loadOneTrack();
+    const struct {
+        char field;
+        const char* typed;
+        std::optional<double> stored;  // nullopt: nothing happens
+        const char* shownAfter;
+    } cases[] = {
+        {'A', "1,5", 1.5, "1.5"},
+        {'A', "0,05", 0.0, "0.0"},
+        {'A', "-2", 0.0, "0.0"},
+        {'A', "0.06", 0.06, "0.1"},
+        {'A', " 2.5 ", 2.5, "2.5"},
+        {'A', "1e1", 10.0, "10.0"},
+        {'A', "abc", std::nullopt, "abc"},
+        {'A', "nan", std::nullopt, "nan"},
+        {'A', "inf", std::nullopt, "inf"},
+        {'A', "", std::nullopt, ""},
+        {'A', "1.000,5", std::nullopt, "1.000,5"},
+        {'B', "-0,5", -0.5, "-1"},
+        {'B', "12.34", 12.34, "12.3"},
+        {'B', "0", 0.0, "0.0"},
+        {'B', "-inf", std::nullopt, "-inf"},
+        {'B', "NaN", std::nullopt, "NaN"},
+        {'B', "1e999", std::nullopt, "1e999"},
+    };
+    for (const auto& c : cases) {
+        controller().updateLoop(3.0, 7.0);
+        const TrackLoopPtr before = controller().loop.value();
+        LoopPointField* field = c.field == 'A' ? page->fieldA() : page->fieldB();
+        submit(field, QString::fromUtf8(c.typed));
+
+        const TrackLoopPtr after = controller().loop.value();
+        const std::string label = std::string(1, c.field) + " '" + c.typed + "'";
+        if (c.stored) {
+            EXPECT_EQ(c.field == 'A' ? after->a : after->b, *c.stored) << label;
+            EXPECT_EQ(c.field == 'A' ? after->b : after->a, c.field == 'A' ? 7.0 : 3.0) << label;
+            const TrackLoopPtr stored = storage.getTrackLoop(track->key);
+            EXPECT_EQ(c.field == 'A' ? stored->a : stored->b, *c.stored) << label;
+        } else {
+            EXPECT_EQ(after, before) << label;
+        }
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shownAfter)) << label;
+    }
+}
+
+TEST_F(PlayerPageTest, OnlyTheMainReturnKeySubmits)
+{
+    makePage();
+    const TrackLoopPtr before = controller().loop.value();
+    submit(page->fieldA(), QStringLiteral("4"), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(controller().loop.value(), before) << "the keypad's Enter passes through";
+    QTest::keyClicks(page->fieldA()->edit(), QStringLiteral("2"));
+    EXPECT_EQ(controller().loop.value(), before) << "typing alone changes nothing";
+    QTest::keyClick(page->fieldA()->edit(), Qt::Key_Return);
+    EXPECT_EQ(controller().loop.value()->a, 42.0) << "without a track the loop changes in memory";
+}
+
+TEST_F(PlayerPageTest, LoopChangesRewriteTheFieldsOnlyWhereTheTextDiffers)
+{
+    makePage();
+    loadOneTrack();
+    QLineEdit* editA = page->fieldA()->edit();
+    QLineEdit* editB = page->fieldB()->edit();
+
+    controller().updateLoop(1.5, 20.25);
+    EXPECT_EQ(editA->text(), QStringLiteral("1.5"));
+    EXPECT_EQ(editB->text(), QStringLiteral("20.3"));
+
+    // The same A again (a new loop value all the same): the caret and selection stay.
+    editA->setSelection(0, 2);
+    controller().updateLoop(1.5);
+    EXPECT_EQ(editA->selectedText(), QStringLiteral("1."));
+
+    // A field being edited is overwritten when the loop changes its text.
+    editB->setText(QStringLiteral("33"));
+    controller().updateLoop(std::nullopt, -1.0);
+    EXPECT_EQ(editB->text(), QStringLiteral("-1"));
+    controller().updateLoop(std::nullopt, 0.0);
+    EXPECT_EQ(editB->text(), QStringLiteral("0.0"));
+}
+
+TEST_F(PlayerPageTest, SlotPanelsStandSideBySideFrom1100PixelsOfAvailableWidth)
+{
+    makePage();
+    const struct {
+        int available;
+        int windowHeight;
+        bool sideBySide;
+    } cases[] = {
+        {1099, 800, false}, {1100, 800, true}, {1099, 2400, false}, {1100, 2400, true}, {600, 800, false},
+    };
+    bool seenWithBar = false;
+    bool seenWithoutBar = false;
+    for (const auto& c : cases) {
+        app->resize(c.available + 32, c.windowHeight);
+        settle();
+        const std::string label = std::to_string(c.available) + "x" + std::to_string(c.windowHeight);
+        const bool barShown = page->scrollArea()->verticalScrollBar()->isVisible();
+        (barShown ? seenWithBar : seenWithoutBar) = true;
+        EXPECT_EQ(page->slotArea()->width(), c.available) << label << " the scroll bar takes no width";
+        EXPECT_EQ(page->slotArea()->isSideBySide(), c.sideBySide) << label;
+
+        const QRect first = page->slotArea()->panel(1)->geometry();
+        const QRect second = page->slotArea()->panel(2)->geometry();
+        const QRect third = page->slotArea()->panel(3)->geometry();
+        EXPECT_EQ(first.topLeft(), QPoint(4, 4)) << label;
+        if (c.sideBySide) {
+            EXPECT_EQ(second.top(), first.top()) << label;
+            EXPECT_EQ(third.top(), first.top()) << label;
+            EXPECT_NEAR(second.width(), first.width(), 1) << label;
+            EXPECT_NEAR(third.width(), first.width(), 1) << label;
+            EXPECT_NEAR(first.width(), c.available / 3 - 8, 1) << label;
+        } else {
+            EXPECT_EQ(second.left(), first.left()) << label;
+            EXPECT_EQ(second.top(), first.bottom() + 1 + 8) << label;
+            EXPECT_EQ(third.top(), second.bottom() + 1 + 8) << label;
+            EXPECT_EQ(first.width(), c.available - 8) << label;
+        }
+    }
+    EXPECT_TRUE(seenWithBar && seenWithoutBar) << "both kinds of window were tried";
+}
+
+TEST_F(PlayerPageTest, TheBannerShowsTheErrorAndOkRemovesItAtOnce)
+{
+    makePage();
+    loadOneTrack();
+    audio->failNext("resume", "no device");
+    QTest::mouseClick(page->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->banner()->isVisible());
+    EXPECT_EQ(page->banner()->text(), QStringLiteral("Play fehlgeschlagen: no device"));
+
+    QSignalSpy changed(&controller(), &PlayerController::changed);
+    QSignalSpy redrawn(page, &PlayerPage::redrawn);
+    QTest::mouseClick(page->banner()->okButton(), Qt::LeftButton);
+    EXPECT_FALSE(page->banner()->isVisible());
+    EXPECT_FALSE(controller().errorMessage.has_value());
+    EXPECT_EQ(changed.count(), 0) << "the controller is not notified";
+    EXPECT_EQ(redrawn.count(), 1);
+}
+
+TEST_F(PlayerPageTest, TheTimeLineCountsAnAbsentDurationAsZero)
+{
+    makePage();
+    loadOneTrack(std::nullopt);
+    EXPECT_EQ(page->timeLabel()->text(), QStringLiteral("00:00 / 00:00"));
+    audio->reportPosition(milliseconds(65'900));
+    flush();
+    EXPECT_EQ(page->timeLabel()->text(), QStringLiteral("01:05 / 00:00"));
+    emit audio->durationChanged(seconds(200));
+    flush();
+    EXPECT_EQ(page->timeLabel()->text(), QStringLiteral("01:05 / 03:20"));
+}
+
+TEST_F(PlayerPageTest, PositionReportsRedrawOnlyTheSeekBarAndTheTimeLine)
+{
+    makePage();
+    loadOneTrack();
+    QSignalSpy redrawn(page, &PlayerPage::redrawn);
+    for (int frame = 0; frame < 120; ++frame)
+        audio->reportPosition(milliseconds(1000 + frame * 16));
+    flush();
+    EXPECT_EQ(redrawn.count(), 0);
+    EXPECT_EQ(page->timeLabel()->text(), QStringLiteral("00:02 / 03:05"));
+    EXPECT_NEAR(page->seekBar()->paintValues().progress, 2.904 / 185.0, 1e-9);
+}
+
+TEST_F(PlayerPageTest, AFailingCallIsOneLineOnStderrAndThePageStaysUsable)
+{
+    makePage();
+    loadOneTrack();
+    audio->failNext("setVolume", "no device");
+    testing::internal::CaptureStderr();
+    page->volumeSlider()->setValue(300);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unhandled exception: no device\n");
+    QTest::mouseClick(page->playButton(), Qt::LeftButton);
+    EXPECT_EQ(audio->calls.back(), QStringLiteral("resume"));
+}
+
+TEST_F(PlayerPageTest, ClosingTheToolsPageRedrawsThePlayerPageOnce)
+{
+    makePage();
+    page->menu()->actions().front()->trigger();
+    auto* tools = qobject_cast<ToolsPage*>(app->currentPage());
+    ASSERT_NE(tools, nullptr);
+    QSignalSpy redrawn(page, &PlayerPage::redrawn);
+    QTest::mouseClick(tools->appBar()->findChild<QToolButton*>(), Qt::LeftButton);
+    EXPECT_EQ(app->currentPage(), page);
+    EXPECT_EQ(redrawn.count(), 1);
+}
+
+TEST_F(PlayerPageTest, TheSlotsFillInAfterTheFirstFrame)
+{
+    const QString folder = writeFolder({QStringLiteral("a.mp3"), QStringLiteral("b.ogg")});
+    storage.saveSlotSource(*SlotSource::make(2, SlotMode::directory, QStringLiteral("music"), folder, {}));
+    storage.saveLastSelected(2, QStringLiteral("fs:2:b.ogg"));
+
+    makePage(false);
+    EXPECT_TRUE(controller().slotStates().at(2)->tracks.isEmpty()) << "the controller exists before the first frame";
+    QSignalSpy changed(&controller(), &PlayerController::changed);
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    flush();
+    EXPECT_EQ(changed.count(), 1) << "the restoration announced its change";
+    SlotPanel* panel = page->slotArea()->panel(2);
+    EXPECT_EQ(panel->sourceLabel()->text(), QStringLiteral("music"));
+    EXPECT_EQ(panel->trackList()->model()->rowCount(), 2);
+    EXPECT_EQ(panel->slotState()->selectedIndex, 1);
+    EXPECT_EQ(controller().currentTrack(), nullptr) << "nothing is loaded";
+
+    app->hide();
+    app->show();
+    flush();
+    EXPECT_EQ(changed.count(), 1) << "the restoration starts once";
+}
+
+TEST_F(PlayerPageTest, GoingAwayStopsListeningThenDisposesThenReleasesTheFields)
+{
+    makePage();
+    loadOneTrack();
+    PlayerController* controllerOfThePage = &controller();
+    const QPointer<QLineEdit> editA = page->fieldA()->edit();
+    bool fieldsAliveAtDisposal = false;
+    QString fieldAAtDisposal;
+    whileDisposingAudio = [&] {
+        fieldsAliveAtDisposal = !editA.isNull();
+        // The controller's loop still takes values here; the page no longer follows it.
+        controllerOfThePage->loop.set(TrackLoop::make(42.0, 50.0, true));
+        fieldAAtDisposal = editA ? editA->text() : QString();
+    };
+    app->close();
+    app.reset();
+    EXPECT_EQ(audioDisposals, 1);
+    EXPECT_TRUE(fieldsAliveAtDisposal);
+    EXPECT_EQ(fieldAAtDisposal, QStringLiteral("0.0"));
+    EXPECT_TRUE(editA.isNull());
+}
+
+}  // namespace
+}  // namespace orvanta::test
