@@ -1,28 +1,36 @@
 // Renders the widgets of the user interface into PNG files, so that their look can be
 // judged without a screen: ui_screenshots <output folder>.
+#include "fake_audio_component.h"
+#include "scripted_dialogs.h"
+#include "temp_dir.h"
+
 #include "models/slot_source.h"
+#include "services/storage_service.h"
+#include "ui/controllers/player_controller.h"
 #include "ui/controllers/slot_state.h"
+#include "ui/pages/player_page.h"
 #include "ui/pages/tools_page.h"
+#include "ui/qt_alert_dialogs.h"
 #include "ui/tessilo_app.h"
 #include "ui/theme.h"
 #include "ui/widgets/ab_seek_bar.h"
-#include "ui/widgets/elided_label.h"
-#include "ui/widgets/flow_layout.h"
-#include "ui/widgets/message_banner.h"
 #include "ui/widgets/slot_panel.h"
+
+#include <tarnel/tarnel.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSlider>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -45,18 +53,32 @@ void save(QWidget& widget, const QString& name)
         std::printf("%s\n", qPrintable(path));
 }
 
-SlotStatePtr folderSlot(int slot, int count, std::optional<int> selected)
+void flush()
+{
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+// File names of the kind musicians keep: long, with umlauts, dashes and brackets.
+QString trackName(int index)
 {
     static const QStringList titles = {
-        QStringLiteral("Bach - Cello Suite No. 1 in G major, BWV 1007 - Prélude"),
+        QStringLiteral("Bach - Cello Suite No. 1 in G major, BWV 1007 - Prélude.flac"),
         QStringLiteral("Übung 3 – Tonleitern in Dur und Moll.flac"),
         QStringLiteral("Blues in F (Backing Track 90 bpm).mp3"),
         QStringLiteral("Étude Op. 10 No. 3 – langsam.ogg"),
         QStringLiteral("Scale warm-up.wav"),
     };
+    return QStringLiteral("%1 %2").arg(index + 1, 3, 10, QLatin1Char('0')).arg(titles.at(index % titles.size()));
+}
+
+SlotStatePtr folderSlot(int slot, int count, std::optional<int> selected)
+{
     TrackList tracks;
     for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("%1 %2").arg(i + 1, 3, 10, QLatin1Char('0')).arg(titles.at(i % titles.size()));
+        const QString name = trackName(i);
         tracks.append(makeTrackItem(slot, QStringLiteral("/music/") + name, name, QStringLiteral("fs:1:") + name));
     }
     const QString folder = QStringLiteral("/home/anna/Musik/Üben/Gitarre/Repertoire 2026/Sammlung %1").arg(slot);
@@ -66,100 +88,6 @@ SlotStatePtr folderSlot(int slot, int count, std::optional<int> selected)
 SlotPanelCallbacks allCallbacks()
 {
     return {[] {}, [] {}, [] {}, [](int) {}, [] {}};
-}
-
-// A stand-in for the player's controls card, to see the widgets together.
-QWidget* controlsCard(QWidget* parent)
-{
-    auto* card = new QFrame(parent);
-    setSurfaceRole(card, SurfaceRole::card);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(0);
-    auto* title = new ElidedLabel(QStringLiteral("042 Blues in F (Backing Track 90 bpm).mp3"), card);
-    setTextRole(title, TextRole::titleMedium);
-    column->addWidget(title);
-    column->addSpacing(12);
-    auto* bar = new ABSeekBar(card);
-    bar->setDuration(183'400ms);
-    bar->setPosition(71'200ms);
-    bar->setLoop(TrackLoop::make(42.5, 96.3, true));
-    column->addWidget(bar);
-    column->addSpacing(8);
-    auto* times = new QHBoxLayout;
-    times->setSpacing(16);
-    times->addWidget(new QLabel(QStringLiteral("01:11 / 03:03"), card));
-    times->addWidget(new QLabel(QStringLiteral("Stopuhr: 12:48"), card));
-    times->addStretch(1);
-    column->addLayout(times);
-    column->addSpacing(12);
-
-    auto* transport = new QWidget(card);
-    auto* flow = new FlowLayout(12, 12, transport);
-    auto* play = new QPushButton(QStringLiteral("Play"), transport);
-    setButtonRole(play, ButtonRole::filled);
-    flow->addWidget(play);
-    flow->addWidget(new QPushButton(QStringLiteral("Pause"), transport));
-    flow->addWidget(new QPushButton(QStringLiteral("Stop"), transport));
-    auto* volume = new QWidget(transport);
-    volume->setFixedWidth(220);
-    auto* volumeRow = new QHBoxLayout(volume);
-    volumeRow->setContentsMargins(0, 0, 0, 0);
-    volumeRow->addWidget(new QLabel(QStringLiteral("Lautstärke"), volume));
-    auto* slider = new QSlider(Qt::Horizontal, volume);
-    slider->setValue(70);
-    volumeRow->addWidget(slider, 1);
-    flow->addWidget(volume);
-    column->addWidget(transport);
-
-    column->addSpacing(12);
-    auto* divider = new QFrame(card);
-    setSurfaceRole(divider, SurfaceRole::divider);
-    divider->setFixedHeight(1);
-    column->addWidget(divider);
-    column->addSpacing(12);
-
-    auto* loopOn = new QCheckBox(QStringLiteral("A/B Loop aktiv"), card);
-    loopOn->setChecked(true);
-    column->addWidget(loopOn);
-    column->addWidget(new QCheckBox(QStringLiteral("Play ab A auch nach Track-Wechsel"), card));
-    auto* fields = new QWidget(card);
-    auto* fieldFlow = new FlowLayout(12, 12, fields);
-    for (const auto& [placeholder, text] : {std::pair{"A (Sekunden)", "42.5"}, std::pair{"B (Sekunden)", "96.3"}}) {
-        auto* field = new QLineEdit(QString::fromUtf8(text), fields);
-        field->setPlaceholderText(QString::fromUtf8(placeholder));
-        field->setFixedWidth(130);
-        fieldFlow->addWidget(field);
-    }
-    fieldFlow->addWidget(new QPushButton(QStringLiteral("Set A = current"), fields));
-    fieldFlow->addWidget(new QPushButton(QStringLiteral("Set B = current"), fields));
-    column->addWidget(fields);
-
-    return card;
-}
-
-void renderShell()
-{
-    TessiloApp app;
-    save(app, QStringLiteral("shell_home"));
-
-    app.openTools();
-    app.resize(900, 600);
-    auto* tools = qobject_cast<ToolsPage*>(app.currentPage());
-    tools->tabBar()->setCurrentIndex(1);
-    save(app, QStringLiteral("tools_csv"));
-    tools->tabBar()->setCurrentIndex(2);
-    save(app, QStringLiteral("tools_dravik"));
-
-    tools->tabBar()->setCurrentIndex(0);
-    tools->replaceBox()->setChecked(true);
-    app.activateWindow();
-    QApplication::setActiveWindow(&app);
-    // Keyboard focus on the import button: three Tabs on from the export button.
-    tools->tabContent()->widget(0)->findChild<QPushButton*>()->setFocus();
-    for (int step = 0; step < 3; ++step)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    save(app, QStringLiteral("tools_loop_db"));
 }
 
 void renderSlotPanels()
@@ -194,38 +122,146 @@ void renderSlotPanels()
     save(narrow, QStringLiteral("slot_panel_narrow"));
 }
 
-void renderControls()
-{
-    for (const auto& [width, name] : {std::pair{1248, "controls_wide"}, std::pair{560, "controls_narrow"}}) {
-        QWidget page;
-        page.resize(width, 480);
-        auto* column = new QVBoxLayout(&page);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(12);
-        auto* banner = new MessageBanner(&page);
-        banner->setText(QStringLiteral("Fehler beim Laden des Tracks: Die Datei ist nicht lesbar."));
-        column->addWidget(banner);
-        page.show();
-        column->addWidget(controlsCard(&page));
-        column->addStretch(1);
-        column->activate();
-        if (!QTest::qWaitForWindowExposed(&page))
-            std::fprintf(stderr, "the page was never shown\n");
-        auto* bar = page.findChild<ABSeekBar*>();
-        QTest::mouseMove(bar->markerB(), QPoint(10, 20));
-        save(page, QString::fromUtf8(name));
+// The player as a user sees it after some practice: three filled slots, a track
+// loaded, a loop on, on temporary storage with an audio component that plays nothing.
+class PlayerScene {
+public:
+    PlayerScene()
+    {
+        storage_.initialize(path("documents"));
+        page_ = new PlayerPage(storage_, dialogs_, alerts_, [this] {
+            auto component = std::make_unique<test::FakeAudioComponent>();
+            audio_ = component.get();
+            return component;
+        });
+        app_.emplace(page_);
     }
+
+    void showAt(QSize size)
+    {
+        app_->resize(size);
+        app_->show();
+        if (!QTest::qWaitForWindowExposed(&*app_))
+            std::fprintf(stderr, "the window was never shown\n");
+        flush();
+    }
+
+    void fillSlotsAndPlayALoop()
+    {
+        PlayerController& controller = page_->controller();
+        dialogs_.answer(folderOf(QStringLiteral("Repertoire 2026"), 40));
+        controller.pickDirectory(1);
+        const QString files = folderOf(QStringLiteral("Einzelstücke"), 3);
+        QStringList picked;
+        for (int i = 0; i < 3; ++i)
+            picked << files + QLatin1Char('/') + trackName(i);
+        dialogs_.answer(picked);
+        controller.pickFiles(2);
+        dialogs_.answer(folderOf(QStringLiteral("Blues-Begleitungen"), 12));
+        controller.pickDirectory(3);
+
+        const TrackItemPtr track = controller.slotStates().at(1)->tracks.at(2);
+        audio_->setDurationFor(track->path, 183'400ms);
+        controller.selectTrack(2, 1);
+        flush();
+        controller.updateLoop(42.5, 96.3, true);
+        audio_->reportPosition(71'200ms);
+        flush();
+    }
+
+    void showError(const QString& message)
+    {
+        page_->controller().errorMessage = message;
+        page_->redraw();
+        flush();
+    }
+
+    TessiloApp& app() { return *app_; }
+    PlayerPage& page() { return *page_; }
+
+private:
+    QString path(const QString& name) const { return QString::fromStdString((dir_.path() / name.toStdString()).string()); }
+
+    QString folderOf(const QString& name, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            dir_.write((name + QLatin1Char('/') + trackName(i)).toStdString(), "not really audio");
+        return path(name);
+    }
+
+    test::TempDir dir_;
+    tarnel::TarnelImpl store_;
+    StorageService storage_{store_};
+    test::ScriptedDialogs dialogs_;
+    QtAlertDialogs alerts_;
+    test::FakeAudioComponent* audio_ = nullptr;
+    PlayerPage* page_ = nullptr;
+    std::optional<TessiloApp> app_;
+};
+
+void renderPlayer()
+{
+    for (const auto& [width, name] : {std::pair{1280, "player_1280"}, std::pair{900, "player_900"}}) {
+        PlayerScene scene;
+        scene.showAt(QSize(width, 800));
+        scene.fillSlotsAndPlayALoop();
+        save(scene.app(), QString::fromUtf8(name));
+        // The whole page, as far as it scrolls.
+        QWidget* body = scene.page().scrollArea()->widget();
+        if (!body->grab().save(output.filePath(QString::fromUtf8(name) + QStringLiteral("_full.png"))))
+            std::fprintf(stderr, "could not write the full page\n");
+    }
+
+    PlayerScene empty;
+    empty.showAt(QSize(1280, 800));
+    save(empty.app(), QStringLiteral("player_first_start"));
+
+    PlayerScene failing;
+    failing.showAt(QSize(900, 800));
+    failing.fillSlotsAndPlayALoop();
+    failing.showError(QStringLiteral("Track konnte nicht geladen werden: Exception: Datei nicht gefunden: "
+                                     "/home/anna/Musik/Üben/Gitarre/Repertoire 2026/003 Blues in F.mp3"));
+    save(failing.app(), QStringLiteral("player_error"));
 }
 
-void renderMenu()
+void renderToolsAndMenu()
 {
-    TessiloApp app;
-    app.show();
-    app.menu()->popup(app.mapToGlobal(QPoint(1200, 56)));
+    PlayerScene scene;
+    scene.showAt(QSize(900, 600));
+    scene.page().menu()->popup(scene.page().mapToGlobal(QPoint(900 - 200, 56)));
     QCoreApplication::processEvents();
-    if (!app.menu()->grab().save(output.filePath(QStringLiteral("menu.png"))))
+    if (!scene.page().menu()->grab().save(output.filePath(QStringLiteral("menu.png"))))
         std::fprintf(stderr, "could not write menu.png\n");
-    app.menu()->hide();
+    scene.page().menu()->hide();
+
+    scene.page().openTools();
+    auto* tools = qobject_cast<ToolsPage*>(scene.app().currentPage());
+    tools->tabBar()->setCurrentIndex(1);
+    save(scene.app(), QStringLiteral("tools_csv"));
+    tools->tabBar()->setCurrentIndex(2);
+    save(scene.app(), QStringLiteral("tools_dravik"));
+
+    tools->tabBar()->setCurrentIndex(0);
+    tools->replaceBox()->setChecked(true);
+    scene.app().activateWindow();
+    QApplication::setActiveWindow(&scene.app());
+    // Keyboard focus on the import button: three Tabs on from the export button.
+    tools->button(QStringLiteral("Export Loop-DB (JSON)"))->setFocus();
+    for (int step = 0; step < 3; ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    save(scene.app(), QStringLiteral("tools_loop_db"));
+
+    // An alert over the tools page, photographed while it is open.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        save(*dialog, QStringLiteral("alert_import"));
+        dialog->accept();
+    });
+    QtAlertDialogs().showAlert(QStringLiteral("Import abgeschlossen"),
+                               QStringLiteral("Gueltige Eintraege: 12\nExakt ueberschrieben: 9\nDateiname-Fallback: 2\n"
+                                              "Neu angelegt: 1\nUebersprungen: 0\nUngueltig: 0"));
 }
 
 }  // namespace
@@ -242,9 +278,8 @@ int main(int argc, char** argv)
     if (!output.mkpath(QStringLiteral(".")))
         return 1;
     applyTheme(application);
-    renderShell();
+    renderPlayer();
+    renderToolsAndMenu();
     renderSlotPanels();
-    renderControls();
-    renderMenu();
     return 0;
 }

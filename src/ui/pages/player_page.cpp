@@ -140,6 +140,10 @@ PlayerPage::PlayerPage(StorageService& storage, Dialogs& dialogs, AlertDialogs& 
 {
     _syncLoopFieldsListener = _controller->loop.addListener([this] { _syncLoopFields(); });
 
+    // The page holds the keyboard focus at the start, so that no field shows a caret as
+    // if it were being edited, and takes it back on a click beside the controls.
+    setFocusPolicy(Qt::ClickFocus);
+
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -470,6 +474,7 @@ void PlayerPage::showEvent(QShowEvent* event)
     if (_initializeStarted)
         return;
     _initializeStarted = true;
+    setFocus();
     // After the first frame: the page shows three empty slots at once and they fill in
     // when the restoration announces its change.
     QMetaObject::invokeMethod(this, [this] { guarded([this] { _controller->initialize(); }); }, Qt::QueuedConnection);
