@@ -6,10 +6,17 @@
 
 #include <functional>
 
+class QApplication;
+
 namespace orvanta {
 
 class AlertDialogs;
 class StorageService;
+
+// Everything the program does once its application object exists: the theme, the
+// storage opened in the documents folder before the window shows, the window with the
+// player page as its home, and the event loop. Returns the program's exit code.
+int runOrvanta(QApplication& application);
 
 // Opens the storage in the user's documents folder, the one wait before the window
 // shows. When the folder is not found or a box cannot be opened (most often because

@@ -1,0 +1,344 @@
+// The program as a user starts it, on a display server of its own (Xvfb) with the dummy
+// sound driver:
+//   - process start to the first painted frame of the window, with three folder slots
+//     of 1,000 tracks each stored (their restoration may finish after that frame):
+//     one warm-up run, then the median of five;
+//   - the whole program's CPU time while it plays a track with the window shown, over
+//     60 seconds (a number of seconds as the argument changes that).
+// Each run is a child process of this one that runs the program's own start-up with a
+// probe added; the parent prepares the documents folders and prints the figures.
+
+#include "services/storage_service.h"
+#include "ui/controllers/player_controller.h"
+#include "ui/pages/player_page.h"
+#include "ui/start_up.h"
+#include "ui/tessilo_app.h"
+
+#include <tarnel/tarnel.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using namespace orvanta;
+
+constexpr int kTracksPerSlot = 1000;
+constexpr int kRuns = 5;
+constexpr int kDefaultPlayingSeconds = 60;
+// Playback settles (the device opens, the first buffers fill) before CPU is counted.
+constexpr int kSettleMilliseconds = 2000;
+constexpr double kStartBudgetMs = 400.0;
+constexpr double kCpuBudgetPercent = 5.0;
+
+long long monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+// A 16-bit stereo WAV file of a quiet sine tone.
+QByteArray sineWave(int seconds)
+{
+    constexpr int kRate = 44100;
+    constexpr int kChannels = 2;
+    const qint32 dataBytes = seconds * kRate * kChannels * 2;
+    QByteArray wav;
+    const auto put32 = [&](qint32 v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto put16 = [&](qint16 v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    wav.append("RIFF");
+    put32(36 + dataBytes);
+    wav.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(kChannels);
+    put32(kRate);
+    put32(kRate * kChannels * 2);
+    put16(kChannels * 2);
+    put16(16);
+    wav.append("data");
+    put32(dataBytes);
+    wav.reserve(wav.size() + dataBytes);
+    for (int i = 0; i < seconds * kRate; ++i) {
+        const auto sample = static_cast<qint16>(3000 * std::sin(2 * std::numbers::pi * 440.0 * i / kRate));
+        put16(sample);
+        put16(sample);
+    }
+    return wav;
+}
+
+// ---- the child: the program's start-up with a probe -------------------------------
+
+PlayerPage* playerPage()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* shell = qobject_cast<TessiloApp*>(window))
+            return qobject_cast<PlayerPage*>(shell->homePage());
+    }
+    return nullptr;
+}
+
+// Calls `then` once the shell's window has painted its first frame: after the first
+// paint event, once the event loop has flushed the frame to the display.
+class FirstFrameProbe : public QObject {
+public:
+    explicit FirstFrameProbe(std::function<void()> then) : then_(std::move(then)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!seen_ && event->type() == QEvent::Paint && qobject_cast<TessiloApp*>(watched) != nullptr) {
+            seen_ = true;
+            QTimer::singleShot(0, then_);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+    bool seen_ = false;
+};
+
+int firstFrameChild(QApplication& application)
+{
+    FirstFrameProbe probe([] {
+        std::printf("first-frame %lld\n", monotonicNanoseconds());
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+    application.installEventFilter(&probe);
+    return runOrvanta(application);
+}
+
+int playingChild(QApplication& application, int seconds)
+{
+    double cpuAtStart = 0.0;
+    long long wallAtStart = 0;
+    FirstFrameProbe probe([&] {
+        // Slot 1 holds the one long track; the slots are restored after the first frame.
+        QTimer::singleShot(100, [&] {
+            PlayerController& controller = playerPage()->controller();
+            controller.activateSelectedTrack(1);
+            if (!controller.currentTrack() || controller.errorMessage) {
+                std::fprintf(stderr, "no track is playing: %s\n",
+                             qPrintable(controller.errorMessage.value_or(QStringLiteral("nothing selected"))));
+                QCoreApplication::exit(1);
+                return;
+            }
+            QTimer::singleShot(kSettleMilliseconds, [&] {
+                cpuAtStart = processCpuSeconds();
+                wallAtStart = monotonicNanoseconds();
+                QTimer::singleShot(seconds * 1000, [&] {
+                    const double cpu = processCpuSeconds() - cpuAtStart;
+                    const double wall = static_cast<double>(monotonicNanoseconds() - wallAtStart) / 1e9;
+                    const bool playing =
+                        playerPage()->controller().playbackState.value() == AudioPlaybackState::playing;
+                    std::printf("cpu %.6f wall %.6f playing %d\n", cpu, wall, playing ? 1 : 0);
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                });
+            });
+        });
+    });
+    application.installEventFilter(&probe);
+    return runOrvanta(application);
+}
+
+// ---- the parent -------------------------------------------------------------------
+
+// A home folder whose documents hold the stored slots.
+struct Home {
+    QTemporaryDir dir;
+
+    QString documents() const { return dir.filePath(QStringLiteral("Documents")); }
+
+    // Folder slots 1 to 3 from `folders`, each with its first track as the last selection.
+    void storeSlots(const QStringList& folders) const
+    {
+        tarnel::TarnelImpl store;
+        StorageService storage(store);
+        QDir().mkpath(documents());
+        storage.initialize(documents());
+        for (int slot = 1; slot <= folders.size(); ++slot) {
+            const QString folder = folders.at(slot - 1);
+            storage.saveSlotSource(
+                *SlotSource::make(slot, SlotMode::directory, QStringLiteral("[Ordner] ") + QDir(folder).dirName(), folder, {}));
+            const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+            storage.saveLastSelected(slot, QStringLiteral("fs:%1:%2").arg(slot).arg(names.value(0)));
+        }
+    }
+
+    QString makeFolder(const QString& name) const
+    {
+        const QString folder = dir.filePath(name);
+        QDir().mkpath(folder);
+        return folder;
+    }
+};
+
+class Display {
+public:
+    Display()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            throw std::runtime_error("Xvfb is missing (scripts/setup.sh display)");
+        process_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")});
+        if (!process_.waitForReadyRead(10'000))
+            throw std::runtime_error("Xvfb did not start");
+        name_ = QLatin1Char(':') + QString::fromLatin1(process_.readLine()).trimmed();
+    }
+    ~Display()
+    {
+        process_.terminate();
+        process_.waitForFinished();
+    }
+
+    const QString& name() const { return name_; }
+
+private:
+    QProcess process_;
+    QString name_;
+};
+
+struct ChildRun {
+    long long startedAt = 0;
+    QString output;
+};
+
+ChildRun runChild(const Display& display, const Home& home, const QStringList& arguments, int timeoutMs)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    environment.insert(QStringLiteral("HOME"), home.dir.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.dir.filePath(QStringLiteral(".config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.dir.filePath(QStringLiteral(".local/share")));
+
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ChildRun run;
+    run.startedAt = monotonicNanoseconds();
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(timeoutMs) || child.exitCode() != 0)
+        throw std::runtime_error("the child run failed: " + arguments.join(QLatin1Char(' ')).toStdString());
+    run.output = QString::fromLatin1(child.readAllStandardOutput());
+    return run;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+void measureFirstFrame(const Display& display)
+{
+    Home home;
+    QStringList folders;
+    for (int slot = 1; slot <= 3; ++slot) {
+        const QString folder = home.makeFolder(QStringLiteral("Sammlung %1").arg(slot));
+        for (int i = 0; i < kTracksPerSlot; ++i)
+            writeFile(QStringLiteral("%1/Track %2 - Etüde.mp3").arg(folder).arg(i, 4, 10, QLatin1Char('0')), "x");
+        folders << folder;
+    }
+    home.storeSlots(folders);
+
+    std::vector<double> milliseconds;
+    for (int run = 0; run <= kRuns; ++run) {
+        const ChildRun child = runChild(display, home, {QStringLiteral("--first-frame")}, 30'000);
+        const QStringList fields = child.output.split(QLatin1Char(' '));
+        if (fields.size() != 2 || fields.at(0) != QLatin1String("first-frame"))
+            throw std::runtime_error("unexpected child output: " + child.output.toStdString());
+        const double ms = static_cast<double>(fields.at(1).trimmed().toLongLong() - child.startedAt) / 1e6;
+        if (run > 0)  // the first run warms the caches
+            milliseconds.push_back(ms);
+    }
+    std::printf("start to first painted frame (3 slots x %d tracks stored): median %.1f ms of %d runs "
+                "(min %.1f, max %.1f); budget %.0f ms\n",
+                kTracksPerSlot, median(milliseconds), kRuns, *std::min_element(milliseconds.begin(), milliseconds.end()),
+                *std::max_element(milliseconds.begin(), milliseconds.end()), kStartBudgetMs);
+}
+
+void measurePlaying(const Display& display, int seconds)
+{
+    Home home;
+    const QString folder = home.makeFolder(QStringLiteral("Lang"));
+    writeFile(folder + QStringLiteral("/Lang.wav"), sineWave(seconds + 30));
+    home.storeSlots({folder});
+
+    const ChildRun child = runChild(display, home, {QStringLiteral("--playing"), QString::number(seconds)},
+                                    (seconds + 60) * 1000);
+    double cpu = 0.0;
+    double wall = 0.0;
+    int playing = 0;
+    if (std::sscanf(child.output.toLatin1().constData(), "cpu %lf wall %lf playing %d", &cpu, &wall, &playing) != 3)
+        throw std::runtime_error("unexpected child output: " + child.output.toStdString());
+    std::printf("CPU while playing with the window shown: %.2f %% of one core over %.1f s (%.3f s CPU)%s; "
+                "budget %.0f %%\n",
+                100.0 * cpu / wall, wall, cpu, playing ? "" : " - NOT PLAYING at the end", kCpuBudgetPercent);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], "--first-frame") == 0) {
+        QApplication application(argc, argv);
+        return firstFrameChild(application);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--playing") == 0) {
+        QApplication application(argc, argv);
+        return playingChild(application, std::atoi(argv[2]));
+    }
+
+    QCoreApplication application(argc, argv);
+    const int seconds = argc >= 2 ? std::atoi(argv[1]) : kDefaultPlayingSeconds;
+    try {
+        const Display display;
+        measureFirstFrame(display);
+        measurePlaying(display, seconds > 0 ? seconds : kDefaultPlayingSeconds);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_ui: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
