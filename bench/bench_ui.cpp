@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
@@ -133,10 +134,12 @@ private:
     bool seen_ = false;
 };
 
-int firstFrameChild(QApplication& application)
+int firstFrameChild(QApplication& application, long long mainEntered)
 {
-    FirstFrameProbe probe([] {
-        std::printf("first-frame %lld\n", monotonicNanoseconds());
+    const long long applicationReady = monotonicNanoseconds();
+    FirstFrameProbe probe([=] {
+        std::printf("%lld %lld %lld %.6f\n", mainEntered, applicationReady, monotonicNanoseconds(),
+                    processCpuSeconds());
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });
@@ -210,9 +213,9 @@ struct Home {
     }
 };
 
-class Display {
+class VirtualDisplay {
 public:
-    Display()
+    VirtualDisplay()
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
@@ -224,7 +227,7 @@ public:
             throw std::runtime_error("Xvfb did not start");
         name_ = QLatin1Char(':') + QString::fromLatin1(process_.readLine()).trimmed();
     }
-    ~Display()
+    ~VirtualDisplay()
     {
         process_.terminate();
         process_.waitForFinished();
@@ -242,7 +245,7 @@ struct ChildRun {
     QString output;
 };
 
-ChildRun runChild(const Display& display, const Home& home, const QStringList& arguments, int timeoutMs)
+ChildRun runChild(const VirtualDisplay& display, const Home& home, const QStringList& arguments, int timeoutMs)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display.name());
@@ -270,7 +273,7 @@ double median(std::vector<double> values)
     return values.at(values.size() / 2);
 }
 
-void measureFirstFrame(const Display& display)
+void measureFirstFrame(const VirtualDisplay& display)
 {
     Home home;
     QStringList folders;
@@ -282,23 +285,37 @@ void measureFirstFrame(const Display& display)
     }
     home.storeSlots(folders);
 
-    std::vector<double> milliseconds;
+    // Per run: process start to main, main to a connected application object, and
+    // from there to the first frame; and the whole.
+    std::vector<double> toMain, toApplication, toFrame, total, cpu;
     for (int run = 0; run <= kRuns; ++run) {
         const ChildRun child = runChild(display, home, {QStringLiteral("--first-frame")}, 30'000);
-        const QStringList fields = child.output.split(QLatin1Char(' '));
-        if (fields.size() != 2 || fields.at(0) != QLatin1String("first-frame"))
+        long long mainEntered = 0;
+        long long applicationReady = 0;
+        long long firstFrame = 0;
+        double cpuSeconds = 0.0;
+        if (std::sscanf(child.output.toLatin1().constData(), "%lld %lld %lld %lf", &mainEntered, &applicationReady,
+                        &firstFrame, &cpuSeconds) != 4)
             throw std::runtime_error("unexpected child output: " + child.output.toStdString());
-        const double ms = static_cast<double>(fields.at(1).trimmed().toLongLong() - child.startedAt) / 1e6;
-        if (run > 0)  // the first run warms the caches
-            milliseconds.push_back(ms);
+        if (run == 0)  // the first run warms the caches
+            continue;
+        const auto ms = [](long long from, long long to) { return static_cast<double>(to - from) / 1e6; };
+        toMain.push_back(ms(child.startedAt, mainEntered));
+        toApplication.push_back(ms(mainEntered, applicationReady));
+        toFrame.push_back(ms(applicationReady, firstFrame));
+        total.push_back(ms(child.startedAt, firstFrame));
+        cpu.push_back(cpuSeconds * 1000.0);
     }
     std::printf("start to first painted frame (3 slots x %d tracks stored): median %.1f ms of %d runs "
                 "(min %.1f, max %.1f); budget %.0f ms\n",
-                kTracksPerSlot, median(milliseconds), kRuns, *std::min_element(milliseconds.begin(), milliseconds.end()),
-                *std::max_element(milliseconds.begin(), milliseconds.end()), kStartBudgetMs);
+                kTracksPerSlot, median(total), kRuns, *std::min_element(total.begin(), total.end()),
+                *std::max_element(total.begin(), total.end()), kStartBudgetMs);
+    std::printf("  medians: process start to main %.1f ms, application object %.1f ms, "
+                "theme, storage, window and first paint %.1f ms; CPU time of the process %.1f ms\n",
+                median(toMain), median(toApplication), median(toFrame), median(cpu));
 }
 
-void measurePlaying(const Display& display, int seconds)
+void measurePlaying(const VirtualDisplay& display, int seconds)
 {
     Home home;
     const QString folder = home.makeFolder(QStringLiteral("Lang"));
@@ -321,9 +338,10 @@ void measurePlaying(const Display& display, int seconds)
 
 int main(int argc, char** argv)
 {
+    const long long mainEntered = monotonicNanoseconds();
     if (argc >= 2 && std::strcmp(argv[1], "--first-frame") == 0) {
         QApplication application(argc, argv);
-        return firstFrameChild(application);
+        return firstFrameChild(application, mainEntered);
     }
     if (argc >= 3 && std::strcmp(argv[1], "--playing") == 0) {
         QApplication application(argc, argv);
@@ -333,7 +351,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const int seconds = argc >= 2 ? std::atoi(argv[1]) : kDefaultPlayingSeconds;
     try {
-        const Display display;
+        const VirtualDisplay display;
         measureFirstFrame(display);
         measurePlaying(display, seconds > 0 ? seconds : kDefaultPlayingSeconds);
     } catch (const std::exception& error) {

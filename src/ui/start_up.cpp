@@ -29,7 +29,7 @@ int runOrvanta(QApplication& application)
         return EXIT_FAILURE;
 
     QtDialogs dialogs;
-    TessiloApp window(new PlayerPage(storage, dialogs, alerts, createAudioEngine));
+    TessiloApp window([&] { return new PlayerPage(storage, dialogs, alerts, createAudioEngine); });
     window.show();
     return application.exec();
 }

@@ -8,7 +8,8 @@
 
 namespace orvanta {
 
-TessiloApp::TessiloApp(QWidget* home, QWidget* parent) : QMainWindow(parent), pages_(new QStackedWidget(this))
+TessiloApp::TessiloApp(const PageFactory& makeHome, QWidget* parent)
+    : QMainWindow(parent), pages_(new QStackedWidget(this))
 {
     applyTheme(*qApp);
     // The one supported locale.
@@ -18,7 +19,7 @@ TessiloApp::TessiloApp(QWidget* home, QWidget* parent) : QMainWindow(parent), pa
 
     setWindowTitle(QStringLiteral("orvanta"));
     setCentralWidget(pages_);
-    pages_->addWidget(home);
+    pages_->addWidget(makeHome());
     resize(1280, 800);
 }
 

@@ -16,8 +16,11 @@ class TessiloApp : public QMainWindow {
     Q_OBJECT
 
 public:
-    // The shell owns `home` from now on.
-    explicit TessiloApp(QWidget* home, QWidget* parent = nullptr);
+    using PageFactory = std::function<QWidget*()>;
+
+    // Applies the theme, then makes the home page: widgets made before the theme would
+    // all be styled a second time. The shell owns the page.
+    explicit TessiloApp(const PageFactory& makeHome, QWidget* parent = nullptr);
 
     // The shell that shows `page`, or null when the page is not in one.
     static TessiloApp* of(const QWidget* page);

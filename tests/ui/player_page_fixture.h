@@ -55,8 +55,10 @@ public:
     // Builds the shell and the page; `show` also starts the restoration of the slots.
     void makePage(bool show = true, QSize size = {1280, 800})
     {
-        page = new PlayerPage(storage, dialogs, alerts, [this] { return makeAudioComponent(); });
-        app = std::make_unique<TessiloApp>(page);
+        app = std::make_unique<TessiloApp>([this] {
+            page = new PlayerPage(storage, dialogs, alerts, [this] { return makeAudioComponent(); });
+            return page;
+        });
         app->resize(size);
         if (show) {
             app->show();

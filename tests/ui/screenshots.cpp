@@ -129,12 +129,14 @@ public:
     PlayerScene()
     {
         storage_.initialize(path("documents"));
-        page_ = new PlayerPage(storage_, dialogs_, alerts_, [this] {
-            auto component = std::make_unique<test::FakeAudioComponent>();
-            audio_ = component.get();
-            return component;
+        app_.emplace([this] {
+            page_ = new PlayerPage(storage_, dialogs_, alerts_, [this] {
+                auto component = std::make_unique<test::FakeAudioComponent>();
+                audio_ = component.get();
+                return component;
+            });
+            return page_;
         });
-        app_.emplace(page_);
     }
 
     void showAt(QSize size)

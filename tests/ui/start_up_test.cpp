@@ -135,25 +135,36 @@ TEST(StartUp, TheProgramShowsTheFailureAndExitsWithAnError)
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), qstr(home / ".config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), qstr(home / ".local/share"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), qstr(home.path()));
+    // The keyboard library of the X platform reads a counted, unterminated string with
+    // strndup, which strict string checks would take for an overflow.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
 
     QProcess orvanta;
     orvanta.setProcessEnvironment(environment);
     orvanta.start(QStringLiteral(ORVANTA_BINARY), {});
     ASSERT_TRUE(orvanta.waitForStarted());
 
-    QProcess search;
-    search.setProcessEnvironment(environment);
-    search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                           QStringLiteral("--name"), QStringLiteral("^orvanta$")});
-    const bool found = search.waitForFinished(30'000);
-    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).first();
-    EXPECT_TRUE(found && !window.isEmpty()) << "no window titled orvanta";
-    if (found && !window.isEmpty()) {
-        QProcess::execute(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("Return")});
+    // xdotool on the same display; its output, or nothing when it did not finish.
+    const auto xdo = [&](const QStringList& arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(xdotool, arguments);
+        return tool.waitForFinished(30'000) ? QString::fromLatin1(tool.readAllStandardOutput()) : QString();
+    };
+    const QString window =
+        xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+             QStringLiteral("--name"), QStringLiteral("^orvanta$")})
+            .split(QLatin1Char('\n'))
+            .first();
+    EXPECT_FALSE(window.isEmpty()) << "no window titled orvanta";
+    // A window can be mapped before it takes keys: press Return until the program ends.
+    bool ended = false;
+    for (int attempt = 0; attempt < 60 && !window.isEmpty() && !ended; ++attempt) {
+        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xdo({QStringLiteral("key"), QStringLiteral("Return")});
+        ended = orvanta.waitForFinished(500);
     }
-
-    const bool ended = orvanta.waitForFinished(30'000);
     if (!ended)
         orvanta.kill();
     display.terminate();

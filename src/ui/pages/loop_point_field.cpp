@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 namespace orvanta {
 
@@ -36,14 +37,22 @@ LoopPointField::LoopPointField(const QString& label, const QString& initialText,
     label_->setPalette(palette);
     label_->setAutoFillBackground(true);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label_->adjustSize();
 
-    const int editHeight = edit_->sizeHint().height();
-    setFixedSize(kWidth, editHeight + kLabelRise);
-    edit_->setGeometry(0, kLabelRise, kWidth, editHeight);
+    // The field's height follows the edit's, whatever style it gets when it is shown.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, kLabelRise, 0, 0);
+    column->addWidget(edit_);
+    setFixedWidth(kWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusProxy(edit_);
+}
+
+void LoopPointField::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    label_->adjustSize();
     label_->move(kLabelIndent, kLabelRise - label_->height() / 2);
     label_->raise();
-    setFocusProxy(edit_);
 }
 
 QString LoopPointField::label() const

@@ -181,9 +181,11 @@ QWidget* PlayerPage::buildAppBar()
     // The menu opens below the button with their right edges in line, so that it stays
     // inside the window.
     connect(menuButton, &QToolButton::clicked, this, [this, menuButton] {
-        menu_->ensurePolished();
-        const QPoint belowRightEdge(menuButton->width() - menu_->sizeHint().width(), menuButton->height());
-        menu_->popup(menuButton->mapToGlobal(belowRightEdge));
+        guarded([&] {
+            menu_->ensurePolished();
+            const QPoint belowRightEdge(menuButton->width() - menu_->sizeHint().width(), menuButton->height());
+            menu_->popup(menuButton->mapToGlobal(belowRightEdge));
+        });
     });
     bar->addAction(menuButton);
     return bar;
