@@ -39,8 +39,10 @@ LoopPointField::LoopPointField(const QString& label, const QString& initialText,
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     // The field's height follows the edit's, whatever style it gets when it is shown.
+    // The room for the label is kept below the edit as well, so that the outline stays
+    // centred on the buttons in the same row.
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, kLabelRise, 0, 0);
+    column->setContentsMargins(0, kLabelRise, 0, kLabelRise);
     column->addWidget(edit_);
     setFixedWidth(kWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
