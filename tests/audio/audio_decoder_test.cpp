@@ -1,0 +1,82 @@
+#include "platform/audio/audio_component.h"
+#include "platform/audio/audio_decoder.h"
+#include "fixtures.h"
+#include "signal_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <span>
+#include <string>
+
+namespace orvanta {
+namespace {
+
+using test::fixturePath;
+using test::kAudioFormats;
+
+std::filesystem::path chirp(std::string_view extension)
+{
+    return fixturePath("chirp." + std::string(extension));
+}
+
+// The fixtures hold 3 s at 44.1 kHz. ADTS cannot say where its priming and
+// padding are, so its decode keeps both: 131 whole frames of 1024. Opus
+// decodes at 48 kHz.
+TEST(AudioDecoder, LengthIsWhatADecodeFromTheStartDelivers)
+{
+    const std::map<std::string_view, std::int64_t> expected{
+        {"mp3", 132300}, {"wav", 132300},  {"aac", 134144}, {"m4a", 132300},
+        {"ogg", 132300}, {"flac", 132300}, {"opus", 144000},
+    };
+    for (const std::string_view extension : kAudioFormats) {
+        SCOPED_TRACE(extension);
+        const AudioDecoder decoder(chirp(extension));
+        const auto decoded = test::decodeAll(chirp(extension));
+        EXPECT_EQ(decoder.length(), expected.at(extension));
+        EXPECT_EQ(static_cast<std::int64_t>(decoded.size()) / decoder.format().channels, decoder.length());
+        EXPECT_EQ(decoder.format().channels, 1);
+        EXPECT_EQ(decoder.format().sampleRate, extension == "opus" ? 48000 : 44100);
+    }
+}
+
+TEST(AudioDecoder, SeekLandsOnTheExactFrame)
+{
+    for (const std::string_view extension : kAudioFormats) {
+        SCOPED_TRACE(extension);
+        const auto reference = test::decodeAll(chirp(extension));
+        AudioDecoder decoder(chirp(extension));
+        const std::int64_t length = decoder.length();
+        // Far and near, forwards and backwards, on and between codec frames.
+        const std::int64_t targets[] = {44100, 1, 0, length / 2 + 7, 1152, 1024, 4096 + 333, length - 2000, 2000};
+        for (const std::int64_t target : targets) {
+            SCOPED_TRACE(target);
+            decoder.seek(target);
+            ASSERT_EQ(decoder.position(), target);
+            std::vector<float> got(1500);
+            ASSERT_EQ(decoder.read(got.data(), 1500), 1500);
+            const std::span expected(reference.data() + target, 1500);
+            if (test::decodesBitExact(extension))
+                EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin()));
+            else
+                EXPECT_LT(test::errorDb(got, expected), test::kCodecErrorLimitDb);
+        }
+    }
+}
+
+TEST(AudioDecoder, SeekToTheEndLeavesNothingToRead)
+{
+    for (const std::string_view extension : kAudioFormats) {
+        SCOPED_TRACE(extension);
+        AudioDecoder decoder(chirp(extension));
+        for (const std::int64_t target : {decoder.length(), decoder.length() + 5000}) {
+            decoder.seek(target);
+            EXPECT_EQ(decoder.position(), decoder.length());
+            float sample = 0;
+            EXPECT_EQ(decoder.read(&sample, 1), 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orvanta
