@@ -61,10 +61,10 @@ std::vector<float> EngineRig::pullToEnd()
     }
 }
 
-bool EngineRig::waitForEvent()
+bool EngineRig::waitForEvent(int timeoutMs)
 {
     const auto before = events.size();
-    return QTest::qWaitFor([&] { return events.size() > before; }, kEventWaitMs);
+    return QTest::qWaitFor([&] { return events.size() > before; }, timeoutMs);
 }
 
 bool EngineRig::waitFor(const QString& event)

@@ -21,8 +21,8 @@ public:
     std::vector<float> pull(int frames);
     // Pulls until the track ends.
     std::vector<float> pullToEnd();
-    // Runs the event loop until the next event arrives (false after a generous bound).
-    bool waitForEvent();
+    // Runs the event loop until the next event arrives (false after the bound).
+    bool waitForEvent(int timeoutMs = 10000);
     // Runs the event loop until the event has been written down.
     bool waitFor(const QString& event);
     // The events so far, forgetting them.

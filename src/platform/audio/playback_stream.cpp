@@ -104,9 +104,10 @@ void PlaybackStream::setLoopRegion(const LoopRegion& region)
     if (region == wantedRegion_)
         return;
     wantedRegion_ = region;
-    ++wantedRegionVersion_;
-    lock.unlock();
+    const std::uint64_t version = ++wantedRegionVersion_;
     wake_.notify_one();
+    if (!regionBuilt_.wait_for(lock, kDecoderTimeout, [&] { return builtRegionVersion_ >= version; }))
+        throw AudioError("Timed out preparing the loop");
 }
 
 void PlaybackStream::setVolume(float volume)
@@ -136,9 +137,8 @@ void PlaybackStream::decodeLoop() noexcept
 {
     std::unique_lock lock(mutex_);
     while (!quit_) {
-        bool worked = false;
+        bool worked = prepareLoopCache();
         try {
-            worked = prepareLoopCache();
             worked = followWrap() || worked;
         } catch (const AudioError&) {
             broken_ = true;  // the file failed underneath: the track ends here
@@ -155,51 +155,60 @@ void PlaybackStream::decodeLoop() noexcept
     }
 }
 
+// With three caches one is always free: the output reads at most one, and at
+// most one other is published.
 int PlaybackStream::freeCacheSlot() const
 {
     const int active = activeCache_.load(std::memory_order_seq_cst);
     const int inUse = cacheInUse_.load(std::memory_order_seq_cst);
-    for (int slot = 0; slot < static_cast<int>(caches_.size()); ++slot) {
-        if (slot != active && slot != inUse)
-            return slot;
-    }
-    return -1;  // the output is still reading both; try again later
+    int slot = 0;
+    while (slot == active || slot == inUse)
+        ++slot;
+    return slot;
 }
 
 bool PlaybackStream::prepareLoopCache()
 {
     if (builtRegionVersion_ == wantedRegionVersion_)
         return false;
-    const LoopRegion wanted = wantedRegion_;
-    const std::int64_t end = std::min(wanted.b, length_);
-    if (!wanted.enabled || wanted.a < 0 || wanted.a >= end) {
-        activeCache_.store(-1, std::memory_order_seq_cst);
-        builtRegionVersion_ = wantedRegionVersion_;
-        return true;
+    int published = -1;
+    try {
+        published = fillLoopCache(wantedRegion_);
+    } catch (const AudioError&) {
+        broken_ = true;  // the file failed underneath: the track ends here
     }
+    activeCache_.store(published, std::memory_order_seq_cst);
+    builtRegionVersion_ = wantedRegionVersion_;
+    regionBuilt_.notify_all();
+    return true;
+}
+
+// Decodes the start of the region into a free cache and returns its number;
+// -1 when the region does not loop.
+int PlaybackStream::fillLoopCache(const LoopRegion& region)
+{
+    const std::int64_t end = std::min(region.b, length_);
+    if (!region.enabled || region.a < 0 || region.a >= end)
+        return -1;
     const int slot = freeCacheSlot();
-    if (slot < 0)
-        return false;
     LoopCache& cache = caches_[static_cast<std::size_t>(slot)];
     const std::int64_t resume = decoder_->position();
-    decoder_->seek(wanted.a);
+    decoder_->seek(region.a);
     const auto capacity = static_cast<std::int64_t>(cache.samples.size() / channels_);
-    const std::int64_t wantedFrames = std::min(capacity, end - wanted.a);
+    const std::int64_t wanted = std::min(capacity, end - region.a);
     std::int64_t got = 0;
-    while (got < wantedFrames) {
+    while (got < wanted) {
         const int read = decoder_->read(cache.samples.data() + got * static_cast<std::int64_t>(channels_),
-                                        static_cast<int>(wantedFrames - got));
+                                        static_cast<int>(wanted - got));
         if (read == 0)
             break;
         got += read;
     }
     decoder_->seek(resume);
-    cache.a = wanted.a;
+    cache.a = region.a;
     cache.end = end;
     cache.frames = got;
-    activeCache_.store(got > 0 ? slot : -1, std::memory_order_seq_cst);
-    builtRegionVersion_ = wantedRegionVersion_;
-    return true;
+    return got > 0 ? slot : -1;
 }
 
 // The output has wrapped to A and plays the cache; the ring must go on where

@@ -43,6 +43,7 @@ public:
     // stands there. Throws AudioError when the file fails or the decoder does
     // not become free within the timeout.
     void seek(std::int64_t frame);
+    // Returns when the region is in effect for the next frames rendered.
     void setLoopRegion(const LoopRegion& region);
     void setVolume(float volume);
 
@@ -80,6 +81,7 @@ private:
     // Decoder thread.
     void decodeLoop() noexcept;
     bool prepareLoopCache();
+    int fillLoopCache(const LoopRegion& region);
     bool followWrap();
     bool produceBlock();
     int freeCacheSlot() const;
@@ -105,6 +107,7 @@ private:
     // Shared by the control side and the decoder thread, under mutex_.
     std::timed_mutex mutex_;
     std::condition_variable_any wake_;
+    std::condition_variable_any regionBuilt_;
     std::unique_ptr<AudioDecoder> decoder_;
     std::uint64_t decoderStamp_ = 0;
     bool endQueued_ = false;
@@ -123,7 +126,7 @@ private:
     std::vector<Block> blocks_;
     SpscQueue<Block*> free_;    // output -> decoder
     SpscQueue<Block*> filled_;  // decoder -> output
-    std::array<LoopCache, 2> caches_;
+    std::array<LoopCache, 3> caches_;
     std::atomic<int> activeCache_{-1};  // published by the decoder thread
     std::atomic<int> cacheInUse_{-1};   // announced by the output before it reads a cache
     std::atomic<std::uint64_t> seekRequest_{0};  // serial << 40 | target
