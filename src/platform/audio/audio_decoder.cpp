@@ -39,6 +39,7 @@ constexpr double kOpusPrerollSeconds = 0.5;
 // How much of the end is decoded to learn where the stream really stops.
 constexpr double kTailSeconds = 0.5;
 constexpr int kScanChunkBytes = 1 << 16;
+constexpr std::int64_t kSmallestProbe = 32;
 
 std::string errorText(int code)
 {
@@ -249,6 +250,9 @@ void AudioDecoder::Impl::open(const std::string& url)
     if (index < 0)
         fail(index);
     stream_ = format_->streams[index];
+    // The WAV demuxer would otherwise keep probing the PCM of the first packets
+    // (up to megabytes) for other codecs hidden inside: 10-20 ms for nothing.
+    format_->probesize = kSmallestProbe;
     for (unsigned i = 0; i < format_->nb_streams; ++i) {
         if (static_cast<int>(i) != index)
             format_->streams[i]->discard = AVDISCARD_ALL;
