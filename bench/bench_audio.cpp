@@ -198,13 +198,20 @@ void memoryWhilePlaying()
 
 }  // namespace
 
+// bench_audio [memory] [prepare] [duration] [cpu]: the named parts, or all.
 int main(int argc, char* argv[])
 {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     QCoreApplication application(argc, argv);
-    memoryWhilePlaying();  // first, while the heap holds nothing of the other runs
-    setSourceAndSeek();
-    durationAgainstDecode();
-    cpuWhilePlaying(application);
+    const QStringList chosen = QCoreApplication::arguments().mid(1);
+    const auto wanted = [&](const char* part) { return chosen.isEmpty() || chosen.contains(part); };
+    if (wanted("memory"))
+        memoryWhilePlaying();  // first, while the heap holds nothing of the other runs
+    if (wanted("prepare"))
+        setSourceAndSeek();
+    if (wanted("duration"))
+        durationAgainstDecode();
+    if (wanted("cpu"))
+        cpuWhilePlaying(application);
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "platform/audio/audio_decoder.h"
 #include "fixtures.h"
 #include "signal_compare.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 namespace orvanta {
 namespace {
 
+using namespace std::chrono_literals;
 using test::fixturePath;
 using test::kAudioFormats;
 
@@ -75,6 +77,63 @@ TEST(AudioDecoder, SeekToTheEndLeavesNothingToRead)
             float sample = 0;
             EXPECT_EQ(decoder.read(&sample, 1), 0);
         }
+    }
+}
+
+TEST(AudioDecoder, FailsWhenTheFileDoesNotDeliverInTime)
+{
+    // A clock that has run past the timeout whenever it is asked.
+    DecoderOptions stalled;
+    stalled.now = [now = DecoderOptions::Clock::now()]() mutable { return now += 31s; };
+    try {
+        const AudioDecoder decoder(chirp("mp3"), stalled);
+        ADD_FAILURE() << "opened";
+    } catch (const AudioError& error) {
+        EXPECT_STREQ(error.what(), "Timed out reading the file");
+    }
+}
+
+TEST(AudioDecoder, SeekFailsWhenTheFileStallsOnTheWay)
+{
+    bool stalling = false;
+    DecoderOptions options;
+    options.now = [&, now = DecoderOptions::Clock::now()]() mutable {
+        if (stalling)
+            now += 31s;
+        return now;
+    };
+    AudioDecoder decoder(chirp("wav"), options);
+    std::vector<float> away(100000);
+    decoder.read(away.data(), 100000);
+    stalling = true;
+    EXPECT_THROW(decoder.seek(0), AudioError);
+}
+
+TEST(AudioDecoder, RefusesWhatIsNoAudioWithTheDecodersText)
+{
+    const test::TempDir folder;
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"notes.mp3", "just some words", "Invalid data found when processing input"},
+        {"empty.wav", "", "Invalid data found when processing input"},
+    };
+    for (const Case& c : cases) {
+        try {
+            const AudioDecoder decoder(folder.write(c.name, c.bytes));
+            ADD_FAILURE() << c.name << " opened";
+        } catch (const AudioError& error) {
+            EXPECT_EQ(error.what(), c.text) << c.name;
+        }
+    }
+    try {
+        const AudioDecoder decoder(folder / "missing.flac");
+        ADD_FAILURE() << "a missing file opened";
+    } catch (const AudioError& error) {
+        EXPECT_STREQ(error.what(), "No such file or directory");
     }
 }
 

@@ -445,7 +445,9 @@ bool AudioDecoder::Impl::sendNextPacket()
             return true;
         // A packet the decoder refuses is damage: skip it and go on.
     }
-    return false;
+    if (timedOut_)
+        fail(AVERROR_EXIT);
+    return false;  // the end, or a file that breaks off: the stream ends here
 }
 
 // A seek lands up to a whole Ogg page (about a second) before its target;

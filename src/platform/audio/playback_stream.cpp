@@ -70,9 +70,13 @@ PlaybackStream::~PlaybackStream()
     decoderThread_.join();
 }
 
+// The decoder thread takes the lock again right after each block; without the
+// flag a seek could wait behind a whole refill of the ring.
 std::unique_lock<std::timed_mutex> PlaybackStream::lockDecoder()
 {
+    controlWaiting_.store(true);
     std::unique_lock lock(mutex_, kDecoderTimeout);
+    controlWaiting_.store(false);
     if (!lock.owns_lock())
         throw AudioError("Timed out waiting for the decoder");
     return lock;
@@ -137,6 +141,8 @@ void PlaybackStream::decodeLoop() noexcept
 {
     std::unique_lock lock(mutex_);
     while (!quit_) {
+        if (controlWaiting_.load())
+            wake_.wait_for(lock, kDecoderPoll, [this] { return !controlWaiting_.load() || quit_; });
         bool worked = prepareLoopCache();
         try {
             worked = followWrap() || worked;

@@ -106,6 +106,7 @@ private:
 
     // Shared by the control side and the decoder thread, under mutex_.
     std::timed_mutex mutex_;
+    std::atomic<bool> controlWaiting_{false};
     std::condition_variable_any wake_;
     std::condition_variable_any regionBuilt_;
     std::unique_ptr<AudioDecoder> decoder_;
