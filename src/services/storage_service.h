@@ -5,9 +5,14 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+namespace tarnel {
+class TarnelImpl;
+}
 
 namespace orvanta {
 
@@ -19,14 +24,19 @@ using TrackLoopList = std::vector<std::pair<QString, TrackLoopPtr>>;
 // boxes "directories", "tracks", "lastSelected" and "settings" of the box store.
 // Reads are served from memory; every save returns once its record is in the box
 // file and throws the store's error when that write fails.
+//
+// A stored value of a kind that does not belong under its key (written by other
+// software) reads as if nothing were stored there and is left alone until the user
+// changes that setting; entries of the wrong kind inside a stored map throw the
+// records' TypeError.
 class StorageService {
 public:
-    StorageService();
+    explicit StorageService(tarnel::TarnelImpl& store);
     ~StorageService();
     StorageService(const StorageService&) = delete;
     StorageService& operator=(const StorageService&) = delete;
 
-    // Opens the four boxes in the given folder (the documents folder in the program).
+    // Opens the four boxes in the folder (the documents folder in the program).
     void initialize(const QString& folder);
 
     SlotSourcePtr getSlotSource(int slot) const;
@@ -45,7 +55,10 @@ public:
     void saveVolume(double volume);
     void savePlayFromAAfterTrackChange(bool value);
 
+    static QString _extractFilenameFromTrackKey(const QString& trackKey);
+
 private:
+    tarnel::TarnelImpl& _store;
     struct Boxes;
     std::unique_ptr<Boxes> _boxes;
 };

@@ -1,0 +1,122 @@
+#include "services/box_value_conversion.h"
+
+#include <QString>
+
+#include <type_traits>
+
+namespace orvanta {
+
+namespace {
+
+// Typed lists (bytes, integers, doubles, booleans) are plain lists to the records.
+template <typename Element>
+FieldValue listOf(const std::vector<Element>& elements)
+{
+    FieldList list;
+    list.reserve(elements.size());
+    for (Element element : elements) {
+        if constexpr (std::is_same_v<Element, bool>)
+            list.emplace_back(static_cast<bool>(element));
+        else if constexpr (std::is_floating_point_v<Element>)
+            list.emplace_back(static_cast<double>(element));
+        else
+            list.emplace_back(static_cast<std::int64_t>(element));
+    }
+    return list;
+}
+
+}  // namespace
+
+tarnel::Value toBoxValue(const FieldValue& value)
+{
+    struct Converter {
+        tarnel::Value operator()(std::monostate) const { return {}; }
+        tarnel::Value operator()(bool v) const { return v; }
+        tarnel::Value operator()(std::int64_t v) const { return v; }
+        tarnel::Value operator()(double v) const { return v; }
+        tarnel::Value operator()(const QString& v) const { return v.toStdString(); }
+        tarnel::Value operator()(const QStringList& v) const
+        {
+            tarnel::Value::TextList texts;
+            texts.reserve(static_cast<std::size_t>(v.size()));
+            for (const QString& text : v)
+                texts.push_back(text.toStdString());
+            return texts;
+        }
+        tarnel::Value operator()(const FieldList& v) const
+        {
+            tarnel::ValueList list;
+            list.reserve(v.size());
+            for (const FieldValue& element : v)
+                list.push_back(toBoxValue(element));
+            return list;
+        }
+        tarnel::Value operator()(const FieldMap& v) const
+        {
+            tarnel::ValueMap map;
+            map.reserve(v.size());
+            for (const auto& [key, element] : v)
+                map.emplace_back(key.toStdString(), toBoxValue(element));
+            return map;
+        }
+        tarnel::Value operator()(const ForeignValue&) const { return {}; }
+    };
+    return std::visit(Converter{}, value.storage());
+}
+
+FieldValue fromBoxValue(const tarnel::Value& value)
+{
+    struct Converter {
+        FieldValue operator()(std::monostate) const { return {}; }
+        FieldValue operator()(std::int64_t v) const { return v; }
+        FieldValue operator()(double v) const { return v; }
+        FieldValue operator()(bool v) const { return v; }
+        FieldValue operator()(const std::string& v) const { return QString::fromStdString(v); }
+        FieldValue operator()(const tarnel::Value::Bytes& v) const { return listOf(v); }
+        FieldValue operator()(const tarnel::Value::IntList& v) const { return listOf(v); }
+        FieldValue operator()(const tarnel::Value::DoubleList& v) const { return listOf(v); }
+        FieldValue operator()(const tarnel::Value::BoolList& v) const { return listOf(v); }
+        FieldValue operator()(const tarnel::Value::TextList& v) const
+        {
+            QStringList texts;
+            texts.reserve(static_cast<qsizetype>(v.size()));
+            for (const std::string& text : v)
+                texts.append(QString::fromStdString(text));
+            return texts;
+        }
+        FieldValue operator()(const tarnel::ValueList& v) const
+        {
+            FieldList list;
+            list.reserve(v.size());
+            for (const tarnel::Value& element : v)
+                list.push_back(fromBoxValue(element));
+            return list;
+        }
+        FieldValue operator()(const tarnel::ValueMap& v) const { return fromBoxMap(v); }
+        FieldValue operator()(const tarnel::TarnelList&) const { return ForeignValue{QStringLiteral("TarnelList")}; }
+        FieldValue operator()(const tarnel::DateTime&) const { return ForeignValue{QStringLiteral("DateTime")}; }
+        FieldValue operator()(const tarnel::DateTimeWithoutZone&) const
+        {
+            return ForeignValue{QStringLiteral("DateTime")};
+        }
+        FieldValue operator()(const tarnel::BigInt&) const { return ForeignValue{QStringLiteral("BigInt")}; }
+    };
+    return std::visit(Converter{}, value.storage());
+}
+
+}  // namespace orvanta
+
+namespace orvanta {
+
+FieldMap fromBoxMap(const tarnel::ValueMap& map)
+{
+    FieldMap fields;
+    fields.reserve(map.size());
+    for (const auto& [key, element] : map) {
+        if (const auto* text = key.get<std::string>())
+            fields.emplace_back(QString::fromStdString(*text), fromBoxValue(element));
+    }
+    return fields;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "models/field_value.h"
+
+#include <tarnel/value.h>
+
+namespace orvanta {
+
+// The records' map forms and the box store's values meet here and nowhere else.
+tarnel::Value toBoxValue(const FieldValue& value);
+
+// Map keys that are not texts are dropped (no record looks them up); kinds the
+// records have no use for come back as ForeignValue so type errors can name them.
+FieldValue fromBoxValue(const tarnel::Value& value);
+FieldMap fromBoxMap(const tarnel::ValueMap& map);
+
+}  // namespace orvanta

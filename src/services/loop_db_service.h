@@ -1,0 +1,8 @@
+#pragma once
+// TEMPORARY stub until the exchange branch lands.
+#include "services/android_file_permission_service.h"
+namespace orvanta {
+class Dialogs;
+class StorageService;
+class LoopDbService { public: LoopDbService(StorageService&, AndroidFilePermissionService, Dialogs&) {} };
+}

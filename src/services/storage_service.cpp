@@ -1,0 +1,153 @@
+#include "services/storage_service.h"
+
+#include "services/box_value_conversion.h"
+#include "services/track_key.h"
+#include "services/track_loop_box.h"
+
+#include <tarnel/tarnel.h>
+
+namespace orvanta {
+
+namespace {
+
+const std::string kVolumeKey = "volume";
+const std::string kPlayFromAKey = "playFromAAfterTrackChange";
+
+void throwNotInitialized()
+{
+    throw std::logic_error("StorageService used before initialize");
+}
+
+tarnel::BoxImpl& opened(tarnel::BoxImpl* box)
+{
+    if (box == nullptr)
+        throwNotInitialized();
+    return *box;
+}
+
+}  // namespace
+
+struct StorageService::Boxes {
+    tarnel::BoxImpl* directories = nullptr;
+    tarnel::BoxImpl* lastSelected = nullptr;
+    tarnel::BoxImpl* settings = nullptr;
+    std::optional<TrackLoopBox> trackLoops;
+
+    TrackLoopBox& loops()
+    {
+        if (!trackLoops)
+            throwNotInitialized();
+        return *trackLoops;
+    }
+};
+
+StorageService::StorageService(tarnel::TarnelImpl& store) : _store(store), _boxes(std::make_unique<Boxes>()) {}
+
+StorageService::~StorageService() = default;
+
+void StorageService::initialize(const QString& folder)
+{
+    _store.init(folder.toStdString());
+    _boxes->directories = &_store.openBox("directories");
+    tarnel::BoxImpl& tracks = _store.openBox("tracks");
+    _boxes->trackLoops.emplace(tracks);
+    _boxes->lastSelected = &_store.openBox("lastSelected");
+    _boxes->settings = &_store.openBox("settings");
+}
+
+SlotSourcePtr StorageService::getSlotSource(int slot) const
+{
+    const tarnel::Value* value = opened(_boxes->directories).get(slot);
+    const tarnel::ValueMap* map = value != nullptr ? value->get<tarnel::ValueMap>() : nullptr;
+    if (map == nullptr)
+        return SlotSource::fromMap(slot, std::nullopt);
+    return SlotSource::fromMap(slot, fromBoxMap(*map));
+}
+
+std::optional<QString> StorageService::getLastSelected(int slot) const
+{
+    const tarnel::Value* value = opened(_boxes->lastSelected).get(slot);
+    const std::string* text = value != nullptr ? value->get<std::string>() : nullptr;
+    if (text == nullptr)
+        return std::nullopt;
+    return QString::fromStdString(*text);
+}
+
+TrackLoopPtr StorageService::getTrackLoop(const QString& trackKey) const
+{
+    return TrackLoop::fromMap(_boxes->loops().loopMap(trackKey));
+}
+
+TrackLoopPtr StorageService::getTrackLoopIgnoringSlot(const QString& trackKey) const
+{
+    TrackLoopBox& loops = _boxes->loops();
+    if (std::optional<FieldMap> own = loops.loopMap(trackKey))
+        return TrackLoop::fromMap(own);
+    if (const std::optional<QString> sameFile = loops.firstKeyWithFileName(_extractFilenameFromTrackKey(trackKey)))
+        return getTrackLoop(*sameFile);
+    return TrackLoop::defaultLoop();
+}
+
+TrackLoopList StorageService::getAllTrackLoops() const
+{
+    TrackLoopList result;
+    for (auto& [key, map] : _boxes->loops().all())
+        result.emplace_back(key, TrackLoop::fromMap(map));
+    return result;
+}
+
+double StorageService::getVolume() const
+{
+    const tarnel::Value* value = opened(_boxes->settings).get(kVolumeKey);
+    if (value != nullptr) {
+        if (const double* volume = value->get<double>())
+            return *volume;
+        if (const std::int64_t* whole = value->get<std::int64_t>())
+            return static_cast<double>(*whole);
+    }
+    return 1.0;
+}
+
+bool StorageService::getPlayFromAAfterTrackChange() const
+{
+    const tarnel::Value* value = opened(_boxes->settings).get(kPlayFromAKey);
+    const bool* flag = value != nullptr ? value->get<bool>() : nullptr;
+    return flag != nullptr && *flag;
+}
+
+void StorageService::saveSlotSource(const SlotSource& source)
+{
+    opened(_boxes->directories).put(source.slot, toBoxValue(source.toMap()));
+}
+
+void StorageService::saveLastSelected(int slot, const QString& trackKey)
+{
+    opened(_boxes->lastSelected).put(slot, trackKey.toStdString());
+}
+
+void StorageService::saveTrackLoop(const QString& trackKey, const TrackLoop& loop)
+{
+    _boxes->loops().put(trackKey, loop.toMap());
+}
+
+void StorageService::deleteAllTrackLoops()
+{
+    _boxes->loops().clear();
+}
+
+void StorageService::saveVolume(double volume)
+{
+    opened(_boxes->settings).put(kVolumeKey, volume);
+}
+
+void StorageService::savePlayFromAAfterTrackChange(bool value)
+{
+    opened(_boxes->settings).put(kPlayFromAKey, value);
+}
+
+QString StorageService::_extractFilenameFromTrackKey(const QString& trackKey)
+{
+    return trackKey::fileNamePart(trackKey);
+}
+
+}  // namespace orvanta

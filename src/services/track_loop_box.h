@@ -1,0 +1,54 @@
+#pragma once
+
+#include "models/field_value.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace tarnel {
+class BoxImpl;
+class Key;
+}
+
+namespace orvanta {
+
+// The "tracks" box as the rest of the program sees it: loops under full track keys,
+// in code-unit order of those keys, with an index by file-name part for the fallback.
+//
+// The box file holds a text key of at most 255 UTF-8 bytes. A longer track key (a long
+// file name) is stored under a stand-in key, "\x01" + the SHA-256 of the track key in
+// hex, and its loop map carries the full key as an extra "trackKey" entry. Keys within
+// the limit keep exactly their own form.
+class TrackLoopBox {
+public:
+    explicit TrackLoopBox(tarnel::BoxImpl& box);
+
+    // The stored loop map, or nullopt when none is stored (or the value is no map).
+    std::optional<FieldMap> loopMap(const QString& trackKey) const;
+    void put(const QString& trackKey, const FieldMap& loopMap);
+    std::size_t clear();
+
+    // Every stored loop, ordered by full track key.
+    std::vector<std::pair<QString, FieldMap>> all() const;
+
+    // The lowest track key (code-unit order) whose file-name part is the given one.
+    std::optional<QString> firstKeyWithFileName(const QString& fileName) const;
+
+private:
+    static bool isLong(const QString& trackKey);
+    static tarnel::Key boxKeyFor(const QString& trackKey);
+    // The full track key and loop map behind a box entry; nullopt when it holds no loop.
+    std::optional<std::pair<QString, FieldMap>> entry(const tarnel::Key& boxKey) const;
+    void index(const QString& trackKey);
+
+    tarnel::BoxImpl& _box;
+    std::map<QString, std::set<QString>> _keysByFileName;
+    bool _holdsLongKeys = false;
+};
+
+}  // namespace orvanta

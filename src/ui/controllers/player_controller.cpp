@@ -1,0 +1,461 @@
+#include "ui/controllers/player_controller.h"
+
+#include "services/audio_player_service.h"
+#include "services/csv_converter_service.h"
+#include "services/dravik_db_converter_service.h"
+#include "services/library_service.h"
+#include "services/loop_db_service.h"
+#include "services/storage_service.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace orvanta {
+
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+constexpr double kEarlyMarginSeconds = 0.02;
+constexpr milliseconds kSettleDelay{60};
+constexpr milliseconds kStopwatchPeriod{200};
+constexpr long long kEndSnapMillis = 300;
+
+constexpr int kSlotNumbers[] = {1, 2, 3};
+
+// Time spans become loop seconds through whole milliseconds, truncated.
+long long wholeMillis(microseconds span)
+{
+    return span.count() / 1000;
+}
+
+double toSeconds(microseconds span)
+{
+    return static_cast<double>(wholeMillis(span)) / 1000.0;
+}
+
+// Loop seconds become a seek target in whole milliseconds, halves away from zero.
+microseconds seekTarget(double seconds)
+{
+    return microseconds{std::llround(seconds * 1000.0) * 1000};
+}
+
+QString failureText(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+}  // namespace
+
+PlayerController::PlayerController(std::unique_ptr<AudioPlayerService> audioService,
+                                   std::unique_ptr<CsvConverterService> csvConverterService,
+                                   std::unique_ptr<LibraryService> libraryService,
+                                   std::unique_ptr<LoopDbService> loopDbService,
+                                   std::unique_ptr<DravikDbConverterService> dravikDbConverterService,
+                                   StorageService& storageService, std::unique_ptr<TimeSource> time)
+    : _time(time ? std::move(time) : std::make_unique<QtTimeSource>()),
+      storageService(storageService),
+      libraryService(std::move(libraryService)),
+      audioService(std::move(audioService)),
+      loopDbService(std::move(loopDbService)),
+      csvConverterService(std::move(csvConverterService)),
+      dravikDbConverterService(std::move(dravikDbConverterService))
+{
+    for (int slot : kSlotNumbers)
+        _slots[slot] = SlotState::make(SlotSource::empty(slot), {}, std::nullopt);
+
+    volume.set(storageService.getVolume());
+    playFromAAfterTrackChange.set(storageService.getPlayFromAAfterTrackChange());
+
+    AudioPlayerService* audio = this->audioService.get();
+    _positionSubscription = connect(audio, &AudioPlayerService::positionStream, this,
+                                    guard([this](microseconds p) { _onPositionChanged(p); }));
+    _durationSubscription = connect(audio, &AudioPlayerService::durationStream, this,
+                                    guard([this](std::optional<microseconds> d) { _onDurationChanged(d); }));
+    _stateSubscription = connect(audio, &AudioPlayerService::playbackStateStream, this,
+                                 guard([this](AudioPlaybackState s) { _onPlaybackStateChanged(s); }));
+}
+
+PlayerController::~PlayerController()
+{
+    dispose();
+}
+
+void PlayerController::_announce()
+{
+    if (!_disposed)
+        emit changed();
+}
+
+// ---- slots and tracks -------------------------------------------------------------
+
+void PlayerController::initialize()
+{
+    for (int slot : kSlotNumbers) {
+        if (_disposed)
+            return;
+        const SlotSourcePtr source = storageService.getSlotSource(slot);
+        TrackList tracks;
+        if (source->mode == SlotMode::directory && source->folderPath)
+            tracks = libraryService->loadTracksForDirectory(slot, *source->folderPath);
+        else if (source->mode == SlotMode::files)
+            tracks = libraryService->loadTracksForFiles(slot, source->filePaths);
+
+        std::optional<int> selection;
+        if (const std::optional<QString> lastKey = storageService.getLastSelected(slot)) {
+            for (qsizetype i = 0; i < tracks.size(); ++i) {
+                if (tracks[i]->key == *lastKey) {
+                    selection = static_cast<int>(i);
+                    break;
+                }
+            }
+        }
+        _slots[slot] = SlotState::make(source, std::move(tracks), selection);
+    }
+    _announce();
+}
+
+void PlayerController::pickDirectory(int slot)
+{
+    if (_disposed)
+        return;
+    const std::optional<PickedLibrary> picked = libraryService->pickDirectory(slot);
+    // The dialog ran a nested event loop: the page may have gone away meanwhile.
+    if (_disposed || !picked)
+        return;
+    _applyLibrary(slot, *picked);
+}
+
+void PlayerController::pickFiles(int slot)
+{
+    if (_disposed)
+        return;
+    const std::optional<PickedLibrary> picked = libraryService->pickFiles(slot);
+    if (_disposed || !picked)
+        return;
+    _applyLibrary(slot, *picked);
+}
+
+void PlayerController::_applyLibrary(int slot, const PickedLibrary& library)
+{
+    storageService.saveSlotSource(*library.source);
+    _slots[slot] = SlotState::make(library.source, library.tracks, std::nullopt);
+    _announce();
+}
+
+void PlayerController::reloadSlot(int slot)
+{
+    if (_disposed)
+        return;
+    const SlotStatePtr state = _slots.at(slot);
+    if (state->source->mode != SlotMode::directory || !state->source->folderPath)
+        return;
+    TrackList tracks = libraryService->loadTracksForDirectory(slot, *state->source->folderPath);
+
+    std::optional<int> selection;
+    if (const TrackItemPtr selected = state->selectedTrack()) {
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            if (tracks[i]->key == selected->key) {
+                selection = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    _slots[slot] = state->copyWith(selection, std::move(tracks), !selection.has_value());
+    _announce();
+}
+
+void PlayerController::selectTrack(int index, int slot)
+{
+    if (_disposed)
+        return;
+    const SlotStatePtr state = _slots.at(slot);
+    if (index < 0 || index >= state->tracks.size())
+        return;
+    _slots[slot] = state->copyWith(index);
+    _announce();
+    _loadTrack(state->tracks.at(index), false);
+}
+
+void PlayerController::activateSelectedTrack(int slot)
+{
+    if (_disposed)
+        return;
+    if (const TrackItemPtr track = _slots.at(slot)->selectedTrack())
+        _loadTrack(track, true);
+}
+
+void PlayerController::_loadTrack(const TrackItemPtr& track, bool autoPlay)
+{
+    errorMessage.reset();
+    try {
+        if (!QFileInfo(track->path).isFile())
+            throw std::runtime_error(("Exception: Datei nicht gefunden: " + track->path).toStdString());
+        _currentTrack = track;
+        storageService.saveLastSelected(track->slot, track->key);
+        loop.set(storageService.getTrackLoopIgnoringSlot(track->key));
+        _trackChanged = true;
+        _manualSeek = false;
+        _hasPlayed = false;
+        position.set(microseconds{0});
+        duration.set(std::nullopt);
+        _stopStopwatch(true);
+        audioService->loadFile(track->path, volume.value());
+        _announce();
+        if (autoPlay)
+            play();
+    } catch (const std::exception& error) {
+        errorMessage = QStringLiteral("Track konnte nicht geladen werden: ") + failureText(error);
+        _announce();
+    }
+}
+
+void PlayerController::dispose()
+{
+    if (_disposed)
+        return;
+    _disposed = true;
+    _stopwatchTimer.reset();
+    disconnect(_positionSubscription);
+    disconnect(_durationSubscription);
+    disconnect(_stateSubscription);
+    guarded([this] { audioService->dispose(); });
+    volume.dispose();
+    position.dispose();
+    duration.dispose();
+    stopwatchElapsed.dispose();
+    loop.dispose();
+    playFromAAfterTrackChange.dispose();
+    playbackState.dispose();
+    _settleTimer.reset();
+}
+
+// ---- transport ----------------------------------------------------------------------
+
+void PlayerController::play()
+{
+    if (_disposed || !_currentTrack)
+        return;
+    errorMessage.reset();
+    try {
+        _seekToLoopStartIfNeeded();
+        audioService->play();
+        _hasPlayed = true;
+    } catch (const std::exception& error) {
+        errorMessage = QStringLiteral("Play fehlgeschlagen: ") + failureText(error);
+        _announce();
+    }
+}
+
+void PlayerController::pause()
+{
+    if (_disposed)
+        return;
+    try {
+        audioService->pause();
+    } catch (const std::exception& error) {
+        errorMessage = QStringLiteral("Pause fehlgeschlagen: ") + failureText(error);
+        _announce();
+    }
+}
+
+void PlayerController::stop()
+{
+    if (_disposed)
+        return;
+    try {
+        audioService->stop();
+    } catch (const std::exception& error) {
+        errorMessage = QStringLiteral("Stop fehlgeschlagen: ") + failureText(error);
+        _announce();
+        return;
+    }
+    position.set(microseconds{0});
+    _stopStopwatch(true);
+    _trackChanged = false;
+    _hasPlayed = false;
+    _manualSeek = false;
+}
+
+void PlayerController::seek(microseconds target, bool manual)
+{
+    if (_disposed)
+        return;
+    if (manual)
+        _manualSeek = true;
+    try {
+        audioService->seek(target);
+        position.set(target);
+    } catch (const std::exception& error) {
+        errorMessage = QStringLiteral("Seek fehlgeschlagen: ") + failureText(error);
+        _announce();
+    }
+}
+
+void PlayerController::setVolume(double newVolume)
+{
+    if (_disposed)
+        return;
+    volume.set(newVolume);
+    audioService->setVolume(newVolume);
+    storageService.saveVolume(newVolume);
+}
+
+void PlayerController::_onPlaybackStateChanged(AudioPlaybackState state)
+{
+    playbackState.set(state);
+    switch (state) {
+    case AudioPlaybackState::playing:
+        _startStopwatch();
+        break;
+    case AudioPlaybackState::paused:
+        _pauseStopwatch();
+        break;
+    case AudioPlaybackState::stopped:
+        _stopStopwatch(false);
+        break;
+    }
+    _announce();
+}
+
+void PlayerController::_onDurationChanged(std::optional<microseconds> newDuration)
+{
+    duration.set(newDuration);
+    _announce();
+}
+
+// ---- stopwatch ----------------------------------------------------------------------
+
+void PlayerController::_startStopwatch()
+{
+    if (!_stopwatch)
+        _stopwatch.emplace(*_time);
+    _stopwatch->start();
+    if (!_stopwatchTimer)
+        _stopwatchTimer = _time->every(kStopwatchPeriod, [this] { _onStopwatchTick(); });
+}
+
+void PlayerController::_pauseStopwatch()
+{
+    if (_stopwatch)
+        _stopwatch->stop();
+}
+
+void PlayerController::_stopStopwatch(bool reset)
+{
+    if (_stopwatch)
+        _stopwatch->stop();
+    if (reset) {
+        if (_stopwatch)
+            _stopwatch->reset();
+        stopwatchElapsed.set(microseconds{0});
+    } else if (_stopwatch) {
+        stopwatchElapsed.set(_stopwatch->elapsed());
+    }
+}
+
+void PlayerController::_onStopwatchTick()
+{
+    if (_disposed || !_stopwatch)
+        return;
+    stopwatchElapsed.set(_stopwatch->elapsed());
+}
+
+// ---- the A/B loop -------------------------------------------------------------------
+
+double PlayerController::_quantizeSeconds(double seconds)
+{
+    const double quantized = std::round(seconds * 10.0) / 10.0;
+    return std::abs(quantized) < 0.05 ? 0.0 : quantized;
+}
+
+void PlayerController::setLoopPointAFromCurrent()
+{
+    updateLoop(_quantizeSeconds(toSeconds(position.value())));
+}
+
+void PlayerController::setLoopPointBFromCurrent()
+{
+    const long long positionMillis = wholeMillis(position.value());
+    if (const std::optional<microseconds>& known = duration.value()) {
+        if (std::llabs(wholeMillis(*known) - positionMillis) <= kEndSnapMillis) {
+            updateLoop(std::nullopt, -1.0);
+            return;
+        }
+    }
+    updateLoop(std::nullopt, _quantizeSeconds(static_cast<double>(positionMillis) / 1000.0));
+}
+
+void PlayerController::updateLoop(std::optional<double> a, std::optional<double> b, std::optional<bool> enabled)
+{
+    if (_disposed)
+        return;
+    const TrackLoopPtr updated = loop.value()->copyWith(a, b, enabled);
+    loop.set(updated);
+    if (_currentTrack)
+        storageService.saveTrackLoop(_currentTrack->key, *updated);
+    _announce();
+}
+
+void PlayerController::setPlayFromAAfterTrackChange(bool value)
+{
+    if (_disposed)
+        return;
+    playFromAAfterTrackChange.set(value);
+    storageService.savePlayFromAAfterTrackChange(value);
+    _announce();
+}
+
+void PlayerController::_onPositionChanged(microseconds reported)
+{
+    position.set(reported);
+    _handleLoopJump(reported);
+}
+
+void PlayerController::_handleLoopJump(microseconds reported)
+{
+    if (_isJumping)
+        return;
+    const TrackLoopPtr& current = loop.value();
+    if (!current->enabled || !duration.value())
+        return;
+    const double loopEnd = current->b >= 0 ? current->b : toSeconds(*duration.value());
+    if (!(loopEnd > current->a))
+        return;
+    if (toSeconds(reported) + kEarlyMarginSeconds < loopEnd)
+        return;
+
+    _isJumping = true;
+    const microseconds target = seekTarget(current->a);
+    try {
+        audioService->seek(target);
+    } catch (const std::exception&) {
+        // A failed jump still settles; the user is not told.
+    }
+    // The seek's completion is handled on the event loop, after the position reports
+    // the seek itself has queued.
+    QMetaObject::invokeMethod(this, guard([this, target] { _finishLoopJump(target); }), Qt::QueuedConnection);
+}
+
+void PlayerController::_finishLoopJump(microseconds target)
+{
+    if (_disposed)
+        return;
+    position.set(target);
+    _settleTimer = _time->after(kSettleDelay, [this] { _isJumping = false; });
+}
+
+void PlayerController::_seekToLoopStartIfNeeded()
+{
+    const TrackLoopPtr& current = loop.value();
+    const bool wanted = current->enabled && current->a > 0 && !_manualSeek && !_hasPlayed &&
+                        (!_trackChanged || playFromAAfterTrackChange.value());
+    if (wanted)
+        seek(seekTarget(current->a), false);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "models/track_item.h"
+#include "models/track_loop.h"
+#include "services/audio_playback_state.h"
+#include "services/picked_library.h"
+#include "ui/controllers/observable_value.h"
+#include "ui/controllers/slot_state.h"
+#include "ui/controllers/stopwatch.h"
+#include "ui/controllers/time_source.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace orvanta {
+
+class AudioPlayerService;
+class CsvConverterService;
+class DravikDbConverterService;
+class LibraryService;
+class LoopDbService;
+class StorageService;
+
+// The spine of the player: the three slots, the loaded track and its A/B loop,
+// transport, the practice stopwatch and the volume. Every user action is one call
+// here; the pages only read its state and listen to `changed` and the observable values.
+//
+// Operations run to completion on the GUI thread; audio events arrive later as
+// queued calls. A failure of loading or transport becomes a German `errorMessage`.
+class PlayerController : public QObject {
+    Q_OBJECT
+
+public:
+    using microseconds = std::chrono::microseconds;
+
+    PlayerController(std::unique_ptr<AudioPlayerService> audioService,
+                     std::unique_ptr<CsvConverterService> csvConverterService,
+                     std::unique_ptr<LibraryService> libraryService, std::unique_ptr<LoopDbService> loopDbService,
+                     std::unique_ptr<DravikDbConverterService> dravikDbConverterService,
+                     StorageService& storageService, std::unique_ptr<TimeSource> time = nullptr);
+    ~PlayerController() override;
+
+    // Observable values, in declaration order.
+    ObservableValue<double> volume{1.0};
+    ObservableValue<microseconds> position{microseconds{0}};
+    ObservableValue<std::optional<microseconds>> duration{std::nullopt};
+    ObservableValue<microseconds> stopwatchElapsed{microseconds{0}};
+    ObservableValue<TrackLoopPtr> loop{TrackLoop::defaultLoop()};
+    ObservableValue<bool> playFromAAfterTrackChange{false};
+    ObservableValue<AudioPlaybackState> playbackState{AudioPlaybackState::stopped};
+
+    // The last error to show; the page clears it when the user confirms it.
+    std::optional<QString> errorMessage;
+
+    // The three slots by number (1, 2, 3). Not called `slots`: that word is Qt's macro.
+    const std::map<int, SlotStatePtr>& slotStates() const { return _slots; }
+    const TrackItemPtr& currentTrack() const { return _currentTrack; }
+
+    // Slots and tracks.
+    void initialize();
+    void pickDirectory(int slot);
+    void pickFiles(int slot);
+    void reloadSlot(int slot);
+    void selectTrack(int index, int slot);
+    void activateSelectedTrack(int slot);
+    void dispose();
+
+    // Transport and volume.
+    void play();
+    void pause();
+    void stop();
+    void seek(microseconds position, bool manual = true);
+    void setVolume(double volume);
+
+    // The A/B loop.
+    void setLoopPointAFromCurrent();
+    void setLoopPointBFromCurrent();
+    void updateLoop(std::optional<double> a = std::nullopt, std::optional<double> b = std::nullopt,
+                    std::optional<bool> enabled = std::nullopt);
+    void setPlayFromAAfterTrackChange(bool value);
+
+    static double _quantizeSeconds(double seconds);
+
+signals:
+    // The controller's own change notification: the pages redraw on it.
+    void changed();
+
+private:
+    void _applyLibrary(int slot, const PickedLibrary& library);
+    void _loadTrack(const TrackItemPtr& track, bool autoPlay);
+    void _announce();
+
+    void _onPositionChanged(microseconds position);
+    void _onDurationChanged(std::optional<microseconds> duration);
+    void _onPlaybackStateChanged(AudioPlaybackState state);
+    void _handleLoopJump(microseconds position);
+    void _finishLoopJump(microseconds target);
+    void _seekToLoopStartIfNeeded();
+
+    void _startStopwatch();
+    void _pauseStopwatch();
+    void _stopStopwatch(bool reset);
+    void _onStopwatchTick();
+
+    // Declaration order of the spec's fields; the time source outlives the timers.
+    std::unique_ptr<TimeSource> _time;
+    StorageService& storageService;
+    std::unique_ptr<LibraryService> libraryService;
+    std::unique_ptr<AudioPlayerService> audioService;
+    std::unique_ptr<LoopDbService> loopDbService;
+    std::unique_ptr<CsvConverterService> csvConverterService;
+    std::unique_ptr<DravikDbConverterService> dravikDbConverterService;
+
+    std::map<int, SlotStatePtr> _slots;
+    QMetaObject::Connection _positionSubscription;
+    QMetaObject::Connection _durationSubscription;
+    QMetaObject::Connection _stateSubscription;
+    std::unique_ptr<TimerHandle> _stopwatchTimer;
+    std::optional<Stopwatch> _stopwatch;
+    std::unique_ptr<TimerHandle> _settleTimer;
+    TrackItemPtr _currentTrack;
+
+    bool _disposed = false;
+    bool _isJumping = false;
+    bool _trackChanged = false;
+    bool _manualSeek = false;
+    bool _hasPlayed = false;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,58 @@
+#include "ui/widgets/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <functional>
+
+namespace orvanta {
+
+namespace {
+
+constexpr int kIconSize = 24;
+
+// Draws on a 24 × 24 grid, at two pixel densities.
+QIcon drawIcon(const std::function<void(QPainter&)>& draw)
+{
+    QIcon icon;
+    for (const qreal scale : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(kIconSize, kIconSize) * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+}  // namespace
+
+QIcon backArrowIcon(const QColor& color)
+{
+    return drawIcon([&](QPainter& painter) {
+        painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath path;
+        path.moveTo(19, 12);
+        path.lineTo(5, 12);
+        path.moveTo(11, 6);
+        path.lineTo(5, 12);
+        path.lineTo(11, 18);
+        painter.drawPath(path);
+    });
+}
+
+QIcon moreVertIcon(const QColor& color)
+{
+    return drawIcon([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        for (const qreal y : {6.0, 12.0, 18.0})
+            painter.drawEllipse(QPointF(12, y), 2.0, 2.0);
+    });
+}
+
+}  // namespace orvanta

@@ -1,0 +1,260 @@
+#include "binary/binary_reader_impl.h"
+
+#include "binary/numbers.h"
+#include "binary/type_ids.h"
+#include "binary/utf8.h"
+#include "crypto/crc32.h"
+#include "tarnel/decode_errors.h"
+#include "tarnel/tarnel_error.h"
+
+#include <bit>
+
+namespace tarnel {
+
+namespace {
+
+std::uint32_t loadLittleEndian32(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+std::uint64_t loadLittleEndian64(const std::uint8_t* p)
+{
+    return std::uint64_t{loadLittleEndian32(p)} | std::uint64_t{loadLittleEndian32(p + 4)} << 32;
+}
+
+std::string_view asText(const std::uint8_t* bytes, std::size_t count)
+{
+    return {reinterpret_cast<const char*>(bytes), count};
+}
+
+// One byte per character, as the box name of a TarnelList is stored.
+std::string latin1ToUtf8(std::string_view latin1)
+{
+    std::string utf8;
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+}  // namespace
+
+BinaryReaderImpl::BinaryReaderImpl(std::span<const std::uint8_t> bytes, const TypeRegistryImpl& registry)
+    : bytes_(bytes), registry_(registry), limit_(bytes.size())
+{
+}
+
+const std::uint8_t* BinaryReaderImpl::take(std::size_t count)
+{
+    if (limit_ - position_ < count)
+        throw RangeError();
+    const std::uint8_t* at = bytes_.data() + position_;
+    position_ += count;
+    return at;
+}
+
+void BinaryReaderImpl::skip(std::size_t count) { take(count); }
+
+std::optional<std::uint32_t> BinaryReaderImpl::checkFrame() const
+{
+    const std::size_t remaining = bytes_.size() - position_;
+    if (remaining < 4)
+        return std::nullopt;
+    const std::uint8_t* start = bytes_.data() + position_;
+    const std::uint32_t length = loadLittleEndian32(start);
+    if (length < 8 || remaining - 4 < length - 4)
+        return std::nullopt;
+    if (loadLittleEndian32(start + length - 4) != Crc32::compute(start, 0, length - 4))
+        return std::nullopt;
+    return length;
+}
+
+std::optional<Frame> BinaryReaderImpl::readFrame(std::int64_t offset)
+{
+    const auto length = checkFrame();
+    if (!length)
+        return std::nullopt;
+    const std::size_t start = position_;
+    const std::size_t valueEnd = start + *length - 4;
+    position_ += 4;
+    setLimit(valueEnd);
+    Frame frame{readKey()};
+    if (availableBytes() == 0)
+        frame.deleted = true;
+    else
+        frame.value = read();
+    frame.length = *length;
+    frame.offset = offset;
+    resetLimit();
+    position_ = valueEnd + 4;
+    return frame;
+}
+
+KeyView BinaryReaderImpl::readKeyView()
+{
+    switch (readByte()) {
+    case kIntKeyType:
+        return KeyView{false, readUint32(), {}};
+    case kTextKeyType: {
+        const std::size_t count = readByte();
+        const std::string_view text = asText(take(count), count);
+        checkUtf8(text);
+        return KeyView{true, 0, text};
+    }
+    default:
+        throw TarnelError("Unsupported key type. Frame might be corrupted.");
+    }
+}
+
+Key BinaryReaderImpl::readKey() { return readKeyView().toKey(); }
+
+std::uint8_t BinaryReaderImpl::readByte() { return *take(1); }
+
+std::uint32_t BinaryReaderImpl::readUint32() { return loadLittleEndian32(take(4)); }
+
+std::int64_t BinaryReaderImpl::readInt() { return truncateToInt64(readDouble()); }
+
+double BinaryReaderImpl::readDouble() { return std::bit_cast<double>(loadLittleEndian64(take(8))); }
+
+bool BinaryReaderImpl::readBool() { return readByte() != 0; }
+
+std::size_t BinaryReaderImpl::readCount(std::size_t elementSize)
+{
+    const std::size_t count = readUint32();
+    if (elementSize > 0 && count > availableBytes() / elementSize)
+        throw RangeError();
+    return count;
+}
+
+std::string BinaryReaderImpl::readString() { return readString(readCount(1)); }
+
+std::string BinaryReaderImpl::readString(std::size_t byteCount)
+{
+    const std::string_view text = asText(take(byteCount), byteCount);
+    checkUtf8(text);
+    return std::string(text);
+}
+
+Value::Bytes BinaryReaderImpl::readByteList()
+{
+    const std::size_t count = readCount(1);
+    const std::uint8_t* bytes = take(count);
+    return Value::Bytes(bytes, bytes + count);
+}
+
+Value::IntList BinaryReaderImpl::readIntList()
+{
+    Value::IntList list(readCount(8));
+    for (auto& element : list)
+        element = readInt();
+    return list;
+}
+
+Value::DoubleList BinaryReaderImpl::readDoubleList()
+{
+    Value::DoubleList list(readCount(8));
+    for (auto& element : list)
+        element = readDouble();
+    return list;
+}
+
+Value::BoolList BinaryReaderImpl::readBoolList()
+{
+    Value::BoolList list(readCount(1));
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i] = readBool();
+    return list;
+}
+
+Value::TextList BinaryReaderImpl::readStringList()
+{
+    Value::TextList list(readCount(4));
+    for (auto& element : list)
+        element = readString();
+    return list;
+}
+
+ValueList BinaryReaderImpl::readList()
+{
+    const std::size_t count = readCount(1);
+    ValueList list;
+    list.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        list.push_back(read());
+    return list;
+}
+
+ValueMap BinaryReaderImpl::readMap()
+{
+    const std::size_t count = readCount(2);
+    ValueMap map;
+    map.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Value key = read();
+        map.emplace_back(std::move(key), read());
+    }
+    return map;
+}
+
+TarnelList BinaryReaderImpl::readTarnelList()
+{
+    const std::size_t count = readCount(2);
+    const std::size_t nameLength = readByte();
+    TarnelList list{latin1ToUtf8(asText(take(nameLength), nameLength)), {}};
+    list.keys.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        list.keys.push_back(readKey());
+    return list;
+}
+
+Value BinaryReaderImpl::read()
+{
+    const std::uint8_t typeId = readByte();
+    switch (static_cast<TypeId>(typeId)) {
+    case TypeId::null:
+        return Value();
+    case TypeId::integer:
+        return Value(readInt());
+    case TypeId::floating:
+        return Value(readDouble());
+    case TypeId::boolean:
+        return Value(readBool());
+    case TypeId::text:
+        return Value(readString());
+    case TypeId::byteList:
+        return Value(readByteList());
+    case TypeId::intList:
+        return Value(readIntList());
+    case TypeId::doubleList:
+        return Value(readDoubleList());
+    case TypeId::boolList:
+        return Value(readBoolList());
+    case TypeId::textList:
+        return Value(readStringList());
+    case TypeId::list:
+        return Value(readList());
+    case TypeId::map:
+        return Value(readMap());
+    case TypeId::tarnelList:
+        return Value(readTarnelList());
+    }
+    return readAdapterValue(typeId);
+}
+
+Value BinaryReaderImpl::readAdapterValue(std::uint8_t typeId)
+{
+    const TypeAdapter* adapter = registry_.findAdapterForTypeId(typeId);
+    if (adapter == nullptr)
+        throw TarnelError("Cannot read, unknown typeId: " + std::to_string(typeId) +
+                          ". Did you forget to register an adapter?");
+    return adapter->read(*this);
+}
+
+}  // namespace tarnel

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "binary/frame.h"
+#include "registry/type_registry_impl.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarnel {
+
+// A key as it lies in the bytes, before a Key object is made of it.
+struct KeyView {
+    bool isText = false;
+    std::uint32_t integer = 0;
+    std::string_view text;
+
+    Key toKey() const { return isText ? Key(text) : Key(std::int64_t{integer}); }
+};
+
+// Parses frames and values from a byte image. Reads past the read limit throw
+// RangeError; undecodable content throws; an unusable frame yields none.
+class BinaryReaderImpl {
+public:
+    BinaryReaderImpl(std::span<const std::uint8_t> bytes, const TypeRegistryImpl& registry);
+
+    // The frame at the read position, or none when no usable frame starts there
+    // (too few bytes, a length below 8 or past the end, a checksum mismatch).
+    std::optional<Frame> readFrame(std::int64_t offset);
+    // The length of the usable frame at the read position, or none; reads nothing.
+    std::optional<std::uint32_t> checkFrame() const;
+
+    Value read();
+    Key readKey();
+    // The key without copying its text; the view points into the byte image.
+    KeyView readKeyView();
+
+    std::uint8_t readByte();
+    std::uint32_t readUint32();
+    std::int64_t readInt();
+    double readDouble();
+    bool readBool();
+    // A 4-byte byte count, then that many bytes of UTF-8.
+    std::string readString();
+    std::string readString(std::size_t byteCount);
+    Value::Bytes readByteList();
+    Value::IntList readIntList();
+    Value::DoubleList readDoubleList();
+    Value::BoolList readBoolList();
+    Value::TextList readStringList();
+    ValueList readList();
+    ValueMap readMap();
+    TarnelList readTarnelList();
+
+    std::size_t position() const { return position_; }
+    void seek(std::size_t position) { position_ = position; }
+    std::size_t availableBytes() const { return limit_ - position_; }
+    void skip(std::size_t count);
+    // Reads stop at `limit` until it is restored with resetLimit.
+    void setLimit(std::size_t limit) { limit_ = limit; }
+    void resetLimit() { limit_ = bytes_.size(); }
+
+private:
+    // The next `count` bytes; throws RangeError when fewer remain before the limit.
+    const std::uint8_t* take(std::size_t count);
+    // A 4-byte count of elements at least `elementSize` bytes each, checked against
+    // what remains so that a bad count cannot make us reserve memory for nothing.
+    std::size_t readCount(std::size_t elementSize);
+    Value readAdapterValue(std::uint8_t typeId);
+
+    std::span<const std::uint8_t> bytes_;
+    const TypeRegistryImpl& registry_;
+    std::size_t position_ = 0;
+    std::size_t limit_;
+};
+
+}  // namespace tarnel

@@ -1,0 +1,139 @@
+#include "tarnel/box.h"
+
+#include "backend/vm/storage_backend_vm.h"
+#include "box/default_compaction_strategy.h"
+#include "box/keystore.h"
+#include "tarnel/tarnel.h"
+#include "tarnel/tarnel_error.h"
+
+#include <unordered_map>
+
+namespace tarnel {
+
+namespace {
+
+// A key given twice keeps its first position and takes its last value, as in a map.
+// Within one batch a key must occur once: the transaction remembers one displaced
+// frame per key, and a failed write must restore the one that is in the file.
+std::vector<std::pair<Key, Value>> asMapEntries(std::vector<std::pair<Key, Value>>&& entries)
+{
+    if (entries.size() < 2)
+        return std::move(entries);
+    std::vector<std::pair<Key, Value>> unique;
+    std::unordered_map<Key, std::size_t, KeyHash> positions;
+    for (auto& [key, value] : entries) {
+        const auto [position, inserted] = positions.try_emplace(key, unique.size());
+        if (inserted)
+            unique.emplace_back(std::move(key), std::move(value));
+        else
+            unique[position->second].second = std::move(value);
+    }
+    return unique;
+}
+
+}  // namespace
+
+BoxImpl::BoxImpl(std::string name, TarnelImpl& engine, std::unique_ptr<StorageBackendVm> backend)
+    : name_(std::move(name)), engine_(engine), backend_(std::move(backend)), keystore_(std::make_unique<Keystore>())
+{
+}
+
+BoxImpl::~BoxImpl() = default;
+
+void BoxImpl::initialize() { backend_->initialize(engine_.registry(), *keystore_); }
+
+void BoxImpl::checkOpen() const
+{
+    if (!open_)
+        throw TarnelError("Box has already been closed.");
+}
+
+const Value* BoxImpl::get(const Key& key) const
+{
+    checkOpen();
+    const Frame* frame = keystore_->get(key);
+    return frame ? &frame->value : nullptr;
+}
+
+bool BoxImpl::containsKey(const Key& key) const
+{
+    checkOpen();
+    return keystore_->containsKey(key);
+}
+
+std::vector<Key> BoxImpl::keys() const
+{
+    checkOpen();
+    return keystore_->getKeys();
+}
+
+std::size_t BoxImpl::length() const
+{
+    checkOpen();
+    return keystore_->length();
+}
+
+void BoxImpl::put(const Key& key, Value value)
+{
+    std::vector<std::pair<Key, Value>> entries;
+    entries.emplace_back(key, std::move(value));
+    putAll(std::move(entries));
+}
+
+void BoxImpl::putAll(std::vector<std::pair<Key, Value>> entries)
+{
+    checkOpen();
+    for (const auto& entry : entries)
+        entry.first.checkEncodable();
+    std::vector<Frame> frames;
+    frames.reserve(entries.size());
+    for (auto& [key, value] : asMapEntries(std::move(entries)))
+        frames.push_back(Frame::put(std::move(key), std::move(value)));
+
+    const EncodedBatch batch = backend_->encodeFrames(frames);
+    if (!keystore_->beginTransaction(std::move(frames)))
+        return;
+    try {
+        backend_->writeFrames(batch);
+    } catch (...) {
+        keystore_->cancelTransaction();
+        throw;
+    }
+    keystore_->commitTransaction();
+    performCompactionIfNeeded();
+}
+
+std::size_t BoxImpl::clear()
+{
+    checkOpen();
+    backend_->clear();
+    return keystore_->clear();
+}
+
+void BoxImpl::compact()
+{
+    checkOpen();
+    if (keystore_->deletedEntries() == 0)
+        return;
+    backend_->compact(keystore_->frames());
+    keystore_->resetDeletedEntries();
+}
+
+void BoxImpl::performCompactionIfNeeded()
+{
+    if (defaultCompactionStrategy(keystore_->length(), keystore_->deletedEntries()))
+        compact();
+}
+
+void BoxImpl::close()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    keystore_->close();
+    keystore_->clear();
+    engine_.unregisterBox(name_);
+    backend_->close();
+}
+
+}  // namespace tarnel

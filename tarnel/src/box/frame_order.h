@@ -1,0 +1,27 @@
+#pragma once
+
+#include "binary/frame.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace tarnel {
+
+// Orders the frames of a box index by key (see compareKeys), with a 64-bit prefix
+// that settles most comparisons without reading a text key's bytes.
+struct FrameOrder {
+    using KeyType = Key;
+
+    static const Key& keyOf(const Frame& frame) { return frame.key; }
+    static int compare(const Key& a, const Key& b) { return compareKeys(a, b); }
+    // Integers map to their value (capped), texts to a marker above every integer and
+    // their first seven bytes, re-ranked so that byte order is UTF-16 order.
+    static std::uint64_t prefix(const Key& key)
+    {
+        return key.isInt() ? integerPrefix(key.asInt()) : textPrefix(key.asText());
+    }
+    static std::uint64_t integerPrefix(std::int64_t value);
+    static std::uint64_t textPrefix(std::string_view text);
+};
+
+}  // namespace tarnel

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/audio/audio_component.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <map>
+#include <optional>
+
+namespace orvanta::test {
+
+// An audio component that plays nothing: it records every request, fails the ones a
+// test asks it to, and reports positions, durations, states and completion the way
+// the real engine does. The test moves playback along with reportPosition and finish.
+class FakeAudioComponent : public AudioComponent {
+public:
+    using microseconds = std::chrono::microseconds;
+
+    // Every request in order: "setVolume 0.5", "stop", "setSource /m/a.mp3", "resume",
+    // "pause", "seek 10000ms", "dispose".
+    QStringList calls;
+
+    // The next call of that operation throws AudioError with the text.
+    void failNext(const QString& operation, const QString& text) { _failures[operation] = text; }
+
+    // The duration reported after a source has been prepared (180 s unless set);
+    // nullopt: no duration is reported for that file.
+    void setDurationFor(const QString& path, std::optional<microseconds> duration) { _durations[path] = duration; }
+
+    microseconds currentPosition() const { return _position; }
+    double currentVolume() const { return _volume; }
+
+    // While playing: a per-frame report.
+    void reportPosition(microseconds position)
+    {
+        _position = position;
+        emit positionChanged(position);
+    }
+
+    // The end of the track: final position, completed state, completion.
+    void finish(microseconds end)
+    {
+        reportPosition(end);
+        emit stateChanged(PlayerState::completed);
+        emit completed();
+    }
+
+    void setVolume(double volume) override
+    {
+        record("setVolume", QString::number(volume));
+        _volume = volume;
+    }
+
+    void stop() override
+    {
+        record("stop");
+        emit stateChanged(PlayerState::stopped);
+        emit positionChanged(_position);
+    }
+
+    void setSource(const QString& path) override
+    {
+        record("setSource", path);
+        _position = microseconds{0};
+        emit positionChanged(_position);
+        const auto known = _durations.find(path);
+        const std::optional<microseconds> duration =
+            known != _durations.end() ? known->second : std::optional(microseconds{180'000'000});
+        if (duration)
+            emit durationChanged(*duration);
+    }
+
+    void resume() override
+    {
+        record("resume");
+        emit stateChanged(PlayerState::playing);
+    }
+
+    void pause() override
+    {
+        record("pause");
+        emit stateChanged(PlayerState::paused);
+        emit positionChanged(_position);
+    }
+
+    void seek(microseconds position) override
+    {
+        record("seek", QStringLiteral("%1ms").arg(position.count() / 1000));
+        _position = position;
+        emit positionChanged(position);
+    }
+
+    void dispose() override
+    {
+        record("dispose");
+        emit stateChanged(PlayerState::disposed);
+    }
+
+private:
+    void record(const QString& operation, const QString& argument = {})
+    {
+        calls.append(argument.isEmpty() ? operation : operation + QLatin1Char(' ') + argument);
+        const auto failure = _failures.find(operation);
+        if (failure != _failures.end()) {
+            const QString text = failure->second;
+            _failures.erase(failure);
+            throw AudioError(text.toStdString());
+        }
+    }
+
+    std::map<QString, QString> _failures;
+    std::map<QString, std::optional<microseconds>> _durations;
+    microseconds _position{0};
+    double _volume = 1.0;
+};
+
+}  // namespace orvanta::test

@@ -1,0 +1,315 @@
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/slot_panel.h"
+#include "ui/widgets/slot_track_list.h"
+#include "ui/widgets/slot_track_model.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleHints>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace orvanta {
+namespace {
+
+TrackList tracks(int count, const QString& prefix = QStringLiteral("Track"))
+{
+    TrackList list;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("%1 %2.mp3").arg(prefix).arg(i);
+        list.append(makeTrackItem(1, QStringLiteral("/music/") + name, name, QStringLiteral("fs:1:") + name));
+    }
+    return list;
+}
+
+SlotSourcePtr source(SlotMode mode, std::optional<QString> folder, const QString& label = QStringLiteral("Musik"))
+{
+    return SlotSource::make(1, mode, label, std::move(folder), {});
+}
+
+SlotStatePtr folderState(int count, std::optional<int> selected)
+{
+    return SlotState::make(source(SlotMode::directory, QStringLiteral("/music")), tracks(count), selected);
+}
+
+// Records key events that reach the page around the panel.
+struct KeyRecorder : QObject {
+    std::vector<std::pair<QEvent::Type, int>> keys;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+            keys.emplace_back(event->type(), static_cast<QKeyEvent*>(event)->key());
+        return false;
+    }
+};
+
+class SlotPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A short double-click interval keeps the wait for a single tap short.
+        previousInterval_ = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(30);
+
+        page_.resize(420, 560);
+        auto* column = new QVBoxLayout(&page_);
+        elsewhere_ = new QLineEdit(&page_);
+        column->addWidget(elsewhere_);
+        panel_ = new SlotPanel(2, &page_);
+        column->addWidget(panel_);
+        panel_->setCallbacks({[this] { ++pickDirectory_; }, [this] { ++pickFiles_; }, [this] { ++reload_; },
+                              [this](int row) {
+                                  selected_.push_back(row);
+                                  focusedOnSelect_ = list()->hasFocus();
+                              },
+                              [this] { ++activated_; }});
+        page_.installEventFilter(&pageKeys_);
+        page_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page_));
+    }
+
+    void TearDown() override { QGuiApplication::styleHints()->setMouseDoubleClickInterval(previousInterval_); }
+
+    SlotTrackList* list() const { return panel_->trackList(); }
+
+    QPoint rowCentre(int row) const
+    {
+        return list()->visualRect(list()->model()->index(row, 0)).center();
+    }
+
+    void waitForSingleTap()
+    {
+        if (!list()->hasPendingTap())
+            return;
+        QSignalSpy fired(&list()->pendingTapTimer(), &QTimer::timeout);
+        ASSERT_TRUE(fired.wait(2000));
+    }
+
+    QWidget page_;
+    QLineEdit* elsewhere_ = nullptr;
+    SlotPanel* panel_ = nullptr;
+    KeyRecorder pageKeys_;
+    int pickDirectory_ = 0;
+    int pickFiles_ = 0;
+    int reload_ = 0;
+    int activated_ = 0;
+    std::vector<int> selected_;
+    bool focusedOnSelect_ = false;
+    int previousInterval_ = 0;
+};
+
+TEST_F(SlotPanelTest, ShowsTitleLabelAndAFixedHeightList)
+{
+    panel_->setSlotState(folderState(0, std::nullopt));
+    QStringList texts;
+    for (const QLabel* label : panel_->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Slot 2")));
+    EXPECT_EQ(panel_->sourceLabel()->text(), QStringLiteral("Musik"));
+    EXPECT_EQ(list()->objectName(), QStringLiteral("slot-2-list"));
+    EXPECT_EQ(list()->parentWidget()->height(), 352) << "an empty list keeps its height";
+    EXPECT_EQ(list()->model()->rowCount(), 0);
+}
+
+TEST_F(SlotPanelTest, ButtonsCallTheirCallbacks)
+{
+    panel_->setSlotState(folderState(3, std::nullopt));
+    QTest::mouseClick(panel_->pickDirectoryButton(), Qt::LeftButton);
+    QTest::mouseClick(panel_->pickFilesButton(), Qt::LeftButton);
+    QTest::mouseClick(panel_->reloadButton(), Qt::LeftButton);
+    EXPECT_EQ(pickDirectory_, 1);
+    EXPECT_EQ(pickFiles_, 1);
+    EXPECT_EQ(reload_, 1);
+    EXPECT_EQ(panel_->pickDirectoryButton()->text(), QStringLiteral("Verzeichnis wählen"));
+    EXPECT_EQ(panel_->pickFilesButton()->text(), QStringLiteral("Dateien wählen"));
+    EXPECT_EQ(panel_->reloadButton()->text(), QStringLiteral("Neu einlesen"));
+}
+
+TEST_F(SlotPanelTest, ReloadOnlyForAFolderSource)
+{
+    struct Case {
+        const char* name;
+        SlotMode mode;
+        std::optional<QString> folder;
+        bool reloadEnabled;
+    };
+    const Case cases[] = {
+        {"folder", SlotMode::directory, QStringLiteral("/music"), true},
+        {"folder without a path", SlotMode::directory, std::nullopt, false},
+        {"files", SlotMode::files, std::nullopt, false},
+        {"files with a stray path", SlotMode::files, QStringLiteral("/music"), false},
+        {"empty", SlotMode::none, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        panel_->setSlotState(SlotState::make(source(c.mode, c.folder), tracks(2), std::nullopt));
+        EXPECT_EQ(panel_->reloadButton()->isEnabled(), c.reloadEnabled) << c.name;
+        EXPECT_TRUE(panel_->pickDirectoryButton()->isEnabled()) << c.name;
+        EXPECT_TRUE(panel_->pickFilesButton()->isEnabled()) << c.name;
+    }
+}
+
+TEST_F(SlotPanelTest, AMissingCallbackDisablesItsButton)
+{
+    panel_->setSlotState(folderState(2, std::nullopt));
+    panel_->setCallbacks({{}, [] {}, {}, {}, {}});
+    EXPECT_FALSE(panel_->pickDirectoryButton()->isEnabled());
+    EXPECT_TRUE(panel_->pickFilesButton()->isEnabled());
+    EXPECT_FALSE(panel_->reloadButton()->isEnabled());
+}
+
+TEST_F(SlotPanelTest, HighlightsOnlyTheSelectedRowInRange)
+{
+    struct Case {
+        std::optional<int> selected;
+        std::vector<bool> highlighted;
+    };
+    const Case cases[] = {
+        {1, {false, true, false}},
+        {std::nullopt, {false, false, false}},
+        {3, {false, false, false}},
+        {-1, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        panel_->setSlotState(folderState(3, c.selected));
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_EQ(list()->model()->index(row, 0).data(SlotTrackModel::SelectedRole).toBool(), c.highlighted[row])
+                << "row " << row << " selected " << c.selected.value_or(-99);
+        }
+    }
+}
+
+TEST_F(SlotPanelTest, SingleTapFocusesTheListThenSelectsOnceTheDoubleTapTimeHasPassed)
+{
+    panel_->setSlotState(folderState(5, std::nullopt));
+    elsewhere_->setFocus();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(3));
+    EXPECT_TRUE(selected_.empty()) << "not before the double-tap interval is over";
+    waitForSingleTap();
+    EXPECT_EQ(selected_, std::vector<int>{3});
+    EXPECT_TRUE(focusedOnSelect_) << "focus comes first";
+    EXPECT_EQ(activated_, 0);
+    EXPECT_EQ(panel_->slotState()->selectedIndex, std::nullopt) << "the highlight waits for the owner";
+}
+
+TEST_F(SlotPanelTest, DoubleTapActivatesWithoutSelecting)
+{
+    panel_->setSlotState(folderState(5, 1));
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(3));
+    EXPECT_EQ(activated_, 1);
+    EXPECT_FALSE(list()->hasPendingTap());
+    waitForSingleTap();
+    EXPECT_TRUE(selected_.empty());
+}
+
+TEST_F(SlotPanelTest, TapsBesideTheRowsDoNothing)
+{
+    panel_->setSlotState(folderState(2, std::nullopt));
+    const QPoint belowRows(20, list()->viewport()->height() - 5);
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, belowRows);
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, belowRows);
+    waitForSingleTap();
+    EXPECT_TRUE(selected_.empty());
+    EXPECT_EQ(activated_, 0);
+}
+
+TEST_F(SlotPanelTest, ReturnKeyDownActivatesAndIsConsumed)
+{
+    panel_->setSlotState(folderState(3, 0));
+    list()->setFocus();
+    QTest::keyPress(list(), Qt::Key_Return);
+    EXPECT_EQ(activated_, 1);
+    QTest::keyPress(list(), Qt::Key_Return, {}, -1);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(list(), &repeat);
+    EXPECT_EQ(activated_, 2) << "auto-repeats are not handled";
+
+    pageKeys_.keys.clear();
+    QTest::keyRelease(list(), Qt::Key_Return);
+    QTest::keyPress(list(), Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyPress(list(), Qt::Key_Down);
+    QTest::keyPress(list(), Qt::Key_A);
+    EXPECT_EQ(activated_, 2);
+    // Everything but the fresh Return reaches the page.
+    const std::vector<std::pair<QEvent::Type, int>> passedOn = {
+        {QEvent::KeyRelease, Qt::Key_Return}, {QEvent::KeyPress, Qt::Key_Enter}, {QEvent::KeyPress, Qt::Key_Down},
+        {QEvent::KeyPress, Qt::Key_A}};
+    EXPECT_EQ(pageKeys_.keys, passedOn);
+    EXPECT_TRUE(selected_.empty()) << "no key moves the selection";
+}
+
+TEST_F(SlotPanelTest, ReturnElsewhereOnThePageDoesNothing)
+{
+    panel_->setSlotState(folderState(3, 0));
+    elsewhere_->setFocus();
+    QTest::keyClick(elsewhere_, Qt::Key_Return);
+    EXPECT_EQ(activated_, 0);
+}
+
+TEST_F(SlotPanelTest, ScrollPositionSurvivesNewStatesAndSelectionDoesNotScroll)
+{
+    panel_->setSlotState(folderState(1000, std::nullopt));
+    QScrollBar* scroll = list()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 1000);
+    EXPECT_TRUE(scroll->isVisible());
+    EXPECT_FALSE(scroll->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, scroll)) << "the thumb never fades";
+    scroll->setValue(1200);
+
+    panel_->setSlotState(folderState(1000, 999));  // new rows, far-away selection
+    EXPECT_EQ(scroll->value(), 1200);
+    panel_->setSlotState(panel_->slotState()->copyWith(0));  // same rows, new selection
+    EXPECT_EQ(scroll->value(), 1200);
+
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(30, 3));  // a row cut at the top
+    waitForSingleTap();
+    ASSERT_EQ(selected_.size(), 1u);
+    EXPECT_EQ(scroll->value(), 1200) << "a tapped row is not scrolled into view";
+}
+
+TEST_F(SlotPanelTest, AFailingOwnerIsReportedAndThePanelGoesOn)
+{
+    const auto fail = [] { throw std::runtime_error("owner failed"); };
+    panel_->setCallbacks({fail, fail, fail, [](int) { throw std::runtime_error("select failed"); }, fail});
+    panel_->setSlotState(folderState(3, 0));
+    testing::internal::CaptureStderr();
+    QTest::mouseClick(panel_->pickDirectoryButton(), Qt::LeftButton);
+    list()->setFocus();
+    QTest::keyPress(list(), Qt::Key_Return);
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    waitForSingleTap();
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reported.find("owner failed"), std::string::npos);
+    EXPECT_NE(reported.find("select failed"), std::string::npos);
+    EXPECT_TRUE(panel_->isVisible());
+}
+
+TEST_F(SlotPanelTest, LongNamesAndLabelsStayOnOneLine)
+{
+    const QString longLabel = QStringLiteral("/home/anna/Musik/").repeated(20);
+    panel_->setSlotState(SlotState::make(source(SlotMode::directory, QStringLiteral("/m"), longLabel),
+                                         tracks(1, QStringLiteral("Sehr langer Name ").repeated(20)), 0));
+    ElidedLabel* label = panel_->sourceLabel();
+    EXPECT_LE(label->width(), panel_->width());
+    EXPECT_TRUE(label->displayedText().endsWith(QChar(0x2026))) << label->displayedText().toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->displayedText()), label->contentsRect().width());
+    EXPECT_EQ(list()->visualRect(list()->model()->index(0, 0)).height(), list()->fontMetrics().height() + 20);
+    EXPECT_LE(panel_->width(), page_.width()) << "a long name does not widen the panel";
+}
+
+TEST_F(SlotPanelTest, BuildsRowsOnDemand)
+{
+    panel_->setSlotState(folderState(1000, std::nullopt));
+    EXPECT_LT(panel_->findChildren<QWidget*>().size(), 50) << "rows are painted, not made of widgets";
+}
+
+}  // namespace
+}  // namespace orvanta
