@@ -124,6 +124,7 @@ public:
     void seek(std::int64_t frame);
 
 private:
+    void seekTo(std::int64_t frame);
     static int interrupted(void* opaque);
     void arm();
     [[noreturn]] void fail(int code) const;
@@ -199,7 +200,7 @@ AudioDecoder::Impl::Impl(const std::filesystem::path& path, DecoderOptions optio
         indexRawFrames(url, *syntax);
     decodeFirstFrame();
     length_ = findEnd();
-    seek(0);
+    seekTo(0);
 }
 
 int AudioDecoder::Impl::interrupted(void* opaque)
@@ -395,6 +396,11 @@ int AudioDecoder::Impl::read(float* destination, int maxFrames)
 void AudioDecoder::Impl::seek(std::int64_t frame)
 {
     arm();
+    seekTo(frame);
+}
+
+void AudioDecoder::Impl::seekTo(std::int64_t frame)
+{
     const std::int64_t target = std::clamp<std::int64_t>(frame, 0, length_);
     for (std::int64_t distance = preroll_;; distance *= 2) {
         const std::int64_t from = target - distance;
