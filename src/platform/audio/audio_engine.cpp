@@ -71,7 +71,6 @@ void AudioEngine::setSource(const QString& path)
     requireUsable();
     halt();
     dropStream();
-    path_.clear();
     format_.reset();
     loop_ = LoopRegion{};
     restartFrame_ = 0;
@@ -79,13 +78,13 @@ void AudioEngine::setSource(const QString& path)
         changeState(PlayerState::stopped);
     path_ = path;
     try {
-        const PlaybackStream& stream = openStream();
-        format_ = stream.format();
-        length_ = stream.length();
+        openStream();
     } catch (...) {
-        path_.clear();
+        path_.clear();  // no playable source now
         throw;
     }
+    format_ = stream_->format();
+    length_ = stream_->length();
     emit durationChanged(positionOf(length_));
     reportPosition(0);
 }

@@ -25,7 +25,9 @@ constexpr auto kDecoderTimeout = 30s;
 // A waiting output gives up after this and plays silence.
 constexpr auto kAudioWaitLimit = 5s;
 
+// A seek request travels as one word: the serial above the target frame.
 constexpr int kTargetBits = 40;
+constexpr std::uint32_t kSerialMask = (1u << (64 - kTargetBits)) - 1;
 
 std::uint32_t serialOf(std::uint64_t stamp)
 {
@@ -87,11 +89,11 @@ void PlaybackStream::seek(std::int64_t frame)
     auto lock = lockDecoder();
     try {
         decoder_->seek(frame);
-    } catch (const AudioError&) {
+    } catch (const std::exception&) {
         broken_ = true;  // where the decoder stands is unknown now: end the track
         throw;
     }
-    ++serial_;
+    serial_ = (serial_ + 1) & kSerialMask;
     decoderStamp_ = firstStamp(serial_);
     endQueued_ = false;
     broken_ = false;
@@ -146,7 +148,7 @@ void PlaybackStream::decodeLoop() noexcept
         bool worked = prepareLoopCache();
         try {
             worked = followWrap() || worked;
-        } catch (const AudioError&) {
+        } catch (const std::exception&) {
             broken_ = true;  // the file failed underneath: the track ends here
         }
         const bool produced = produceBlock();
@@ -180,7 +182,7 @@ bool PlaybackStream::prepareLoopCache()
     int published = -1;
     try {
         published = fillLoopCache(wantedRegion_);
-    } catch (const AudioError&) {
+    } catch (const std::exception&) {
         broken_ = true;  // the file failed underneath: the track ends here
     }
     activeCache_.store(published, std::memory_order_seq_cst);
@@ -239,7 +241,8 @@ bool PlaybackStream::produceBlock()
     block->start = decoder_->position();
     try {
         block->frames = broken_ ? 0 : decoder_->read(block->samples, kBlockFrames);
-    } catch (const AudioError&) {
+    } catch (const std::exception&) {
+        broken_ = true;
         block->frames = 0;
     }
     block->endOfStream = block->frames == 0;
@@ -360,6 +363,7 @@ int PlaybackStream::copyFromRing(float* destination, int frames, float volume, s
         if (region_.slot >= 0 && position_ > region_.a && position_ < region_.end) {
             // The file broke off inside the loop: loop from there.
             region_.end = position_;
+            region_.cached = std::min(region_.cached, region_.end - region_.a);
             wrap();
             return copyFromCache(destination, frames, volume, outputFrame);
         }
