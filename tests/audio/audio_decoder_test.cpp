@@ -1,7 +1,7 @@
 #include "platform/audio/audio_component.h"
 #include "platform/audio/audio_decoder.h"
 #include "fixtures.h"
-#include "signal_compare.h"
+#include "audio_test_support.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +14,8 @@ namespace orvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using test::fixturePath;
+using test::chirpPath;
 using test::kAudioFormats;
-
-std::filesystem::path chirp(std::string_view extension)
-{
-    return fixturePath("chirp." + std::string(extension));
-}
 
 // The fixtures hold 3 s at 44.1 kHz. ADTS cannot say where its priming and
 // padding are, so its decode keeps both: 131 whole frames of 1024. Opus
@@ -33,8 +28,8 @@ TEST(AudioDecoder, LengthIsWhatADecodeFromTheStartDelivers)
     };
     for (const std::string_view extension : kAudioFormats) {
         SCOPED_TRACE(extension);
-        const AudioDecoder decoder(chirp(extension));
-        const auto decoded = test::decodeAll(chirp(extension));
+        const AudioDecoder decoder(chirpPath(extension));
+        const auto decoded = test::decodeAll(chirpPath(extension));
         EXPECT_EQ(decoder.length(), expected.at(extension));
         EXPECT_EQ(static_cast<std::int64_t>(decoded.size()) / decoder.format().channels, decoder.length());
         EXPECT_EQ(decoder.format().channels, 1);
@@ -46,8 +41,8 @@ TEST(AudioDecoder, SeekLandsOnTheExactFrame)
 {
     for (const std::string_view extension : kAudioFormats) {
         SCOPED_TRACE(extension);
-        const auto reference = test::decodeAll(chirp(extension));
-        AudioDecoder decoder(chirp(extension));
+        const auto reference = test::decodeAll(chirpPath(extension));
+        AudioDecoder decoder(chirpPath(extension));
         const std::int64_t length = decoder.length();
         // Far and near, forwards and backwards, on and between codec frames.
         const std::int64_t targets[] = {44100, 1, 0, length / 2 + 7, 1152, 1024, 4096 + 333, length - 2000, 2000};
@@ -70,7 +65,7 @@ TEST(AudioDecoder, SeekToTheEndLeavesNothingToRead)
 {
     for (const std::string_view extension : kAudioFormats) {
         SCOPED_TRACE(extension);
-        AudioDecoder decoder(chirp(extension));
+        AudioDecoder decoder(chirpPath(extension));
         for (const std::int64_t target : {decoder.length(), decoder.length() + 5000}) {
             decoder.seek(target);
             EXPECT_EQ(decoder.position(), decoder.length());
@@ -86,7 +81,7 @@ TEST(AudioDecoder, FailsWhenTheFileDoesNotDeliverInTime)
     DecoderOptions stalled;
     stalled.now = [now = DecoderOptions::Clock::now()]() mutable { return now += 31s; };
     try {
-        const AudioDecoder decoder(chirp("mp3"), stalled);
+        const AudioDecoder decoder(chirpPath("mp3"), stalled);
         ADD_FAILURE() << "opened";
     } catch (const AudioError& error) {
         EXPECT_STREQ(error.what(), "Timed out reading the file");
@@ -102,7 +97,7 @@ TEST(AudioDecoder, SeekFailsWhenTheFileStallsOnTheWay)
             now += 31s;
         return now;
     };
-    AudioDecoder decoder(chirp("wav"), options);
+    AudioDecoder decoder(chirpPath("wav"), options);
     std::vector<float> away(100000);
     decoder.read(away.data(), 100000);
     stalling = true;

@@ -2,7 +2,7 @@
 #include "platform/audio/paced_capture_output.h"
 #include "engine_rig.h"
 #include "fixtures.h"
-#include "signal_compare.h"
+#include "audio_test_support.h"
 #include "temp_dir.h"
 
 #include <QSignalSpy>
@@ -18,27 +18,11 @@ namespace orvanta {
 namespace {
 
 using namespace std::chrono_literals;
+using test::append;
+using test::chirp;
+using test::chirpPath;
 using test::EngineRig;
-
-std::filesystem::path chirpPath(std::string_view extension)
-{
-    return test::fixturePath("chirp." + std::string(extension));
-}
-
-QString chirp(std::string_view extension)
-{
-    return QString::fromStdString(chirpPath(extension).string());
-}
-
-std::vector<float> slice(const std::vector<float>& samples, std::int64_t from, std::int64_t to)
-{
-    return {samples.begin() + from, samples.begin() + to};
-}
-
-void append(std::vector<float>& samples, const std::vector<float>& more)
-{
-    samples.insert(samples.end(), more.begin(), more.end());
-}
+using test::slice;
 
 TEST(AudioEngine, PlaysEveryFormatToItsEndAndCompletes)
 {

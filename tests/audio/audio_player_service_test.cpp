@@ -1,7 +1,6 @@
 #include "services/audio_player_service.h"
 #include "engine_rig.h"
-#include "fixtures.h"
-#include "signal_compare.h"
+#include "audio_test_support.h"
 
 #include <QTest>
 
@@ -14,6 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::microseconds;
+using test::chirp;
 
 // Writes every call down; the call named in `failing` throws, and `during`
 // runs inside every call (to emit events from within an operation).
@@ -237,11 +237,6 @@ struct EngineServiceRig {
     QStringList delivered;
 };
 
-QString chirp(std::string_view extension)
-{
-    return QString::fromStdString(test::fixturePath("chirp." + std::string(extension)).string());
-}
-
 TEST(AudioPlayerServiceOnTheEngine, EndOfTrackYieldsStoppedTwiceAndNoFurtherPositions)
 {
     EngineServiceRig rig;
@@ -279,7 +274,7 @@ TEST(AudioPlayerServiceOnTheEngine, LoadFileThatCannotBeOpenedFailsAndLeavesItSt
     rig.service.play();
     std::vector<float> played(100);
     rig.output->pull(played);
-    const auto reference = test::decodeAll(test::fixturePath("chirp.wav"));
+    const auto reference = test::decodeAll(test::chirpPath("wav"));
     for (std::size_t i = 0; i < played.size(); ++i)
         ASSERT_EQ(played[i], reference[i] * 0.5f) << i;
 }

@@ -1,6 +1,6 @@
 #include "tool.h"
 #include "fixtures.h"
-#include "signal_compare.h"
+#include "audio_test_support.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +10,8 @@
 namespace orvanta {
 namespace {
 
-QString chirp(std::string_view extension)
-{
-    return QString::fromStdString(test::fixturePath("chirp." + std::string(extension)).string());
-}
+using test::chirp;
+using test::slice;
 
 struct ToolRun {
     int status;
@@ -28,11 +26,6 @@ ToolRun runTool(const QStringList& arguments)
     return {status, err.str()};
 }
 
-std::vector<float> slice(const std::vector<float>& samples, std::int64_t from, std::int64_t to)
-{
-    return {samples.begin() + from, samples.begin() + to};
-}
-
 TEST(RenderCommand, WritesTheWholeTrackAsFloatWavAtItsOwnRate)
 {
     const test::TempDir folder;
@@ -42,7 +35,7 @@ TEST(RenderCommand, WritesTheWholeTrackAsFloatWavAtItsOwnRate)
         ASSERT_EQ(runTool({"render", chirp(extension), QString::fromStdString(out.string())}).status, 0);
         const AudioDecoder rendered(out);
         EXPECT_EQ(rendered.format().sampleRate, extension == "opus" ? 48000 : 44100);
-        EXPECT_EQ(test::decodeAll(out), test::decodeAll(test::fixturePath("chirp." + std::string(extension))));
+        EXPECT_EQ(test::decodeAll(out), test::decodeAll(test::chirpPath(extension)));
     }
     const std::string header = test::readFile(folder / "wav.wav").substr(0, 40);
     EXPECT_EQ(header.substr(20, 2), std::string("\x03\x00", 2));  // IEEE float
@@ -52,7 +45,7 @@ TEST(RenderCommand, WritesTheWholeTrackAsFloatWavAtItsOwnRate)
 TEST(RenderCommand, RendersFromStartForSecondsAndLoops)
 {
     const test::TempDir folder;
-    const auto reference = test::decodeAll(test::fixturePath("chirp.flac"));
+    const auto reference = test::decodeAll(test::chirpPath("flac"));
     const auto out = folder / "out.wav";
     const QString outPath = QString::fromStdString(out.string());
 

@@ -1,4 +1,6 @@
-#include "signal_compare.h"
+#include "audio_test_support.h"
+
+#include "fixtures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +8,26 @@
 #include <stdexcept>
 
 namespace orvanta::test {
+
+std::filesystem::path chirpPath(std::string_view extension)
+{
+    return fixturePath("chirp." + std::string(extension));
+}
+
+QString chirp(std::string_view extension)
+{
+    return QString::fromStdString(chirpPath(extension).string());
+}
+
+std::vector<float> slice(const std::vector<float>& samples, std::int64_t from, std::int64_t to)
+{
+    return {samples.begin() + from, samples.begin() + to};
+}
+
+void append(std::vector<float>& samples, const std::vector<float>& more)
+{
+    samples.insert(samples.end(), more.begin(), more.end());
+}
 
 std::vector<float> decodeAll(const std::filesystem::path& path)
 {

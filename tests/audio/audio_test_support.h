@@ -2,12 +2,24 @@
 
 #include "platform/audio/audio_decoder.h"
 
+#include <QString>
+
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string_view>
 #include <vector>
 
 namespace orvanta::test {
+
+// The committed chirp in the format with that extension, as a path and as the
+// text the audio component takes.
+std::filesystem::path chirpPath(std::string_view extension);
+QString chirp(std::string_view extension);
+
+// Frames [from, to) of a mono signal, and a signal with more appended.
+std::vector<float> slice(const std::vector<float>& samples, std::int64_t from, std::int64_t to);
+void append(std::vector<float>& samples, const std::vector<float>& more);
 
 // Everything the decoder delivers from the start, interleaved.
 std::vector<float> decodeAll(const std::filesystem::path& path);
