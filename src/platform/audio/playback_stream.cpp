@@ -46,18 +46,16 @@ PlaybackStream::PlaybackStream(std::unique_ptr<AudioDecoder> decoder)
       length_(decoder->length()),
       channels_(static_cast<std::size_t>(format_.channels)),
       decoder_(std::move(decoder)),
-      blockSamples_(kBlockCount * kBlockFrames * channels_),
+      // Not zeroed: the decoder writes each block before the output reads it.
+      blockSamples_(std::make_unique_for_overwrite<float[]>(kBlockCount * kBlockFrames * channels_)),
       blocks_(kBlockCount),
       free_(kBlockCount),
       filled_(kBlockCount)
 {
     for (std::size_t i = 0; i < kBlockCount; ++i) {
-        blocks_[i].samples = blockSamples_.data() + i * kBlockFrames * channels_;
+        blocks_[i].samples = blockSamples_.get() + i * kBlockFrames * channels_;
         free_.push(&blocks_[i]);
     }
-    const auto cacheFrames = static_cast<std::size_t>(kLoopCacheSeconds * format_.sampleRate);
-    for (LoopCache& cache : caches_)
-        cache.samples.resize(cacheFrames * channels_);
     standing_ = decoder_->position();
     decoderThread_ = std::thread([this] { decodeLoop(); });
 }
@@ -200,9 +198,11 @@ int PlaybackStream::fillLoopCache(const LoopRegion& region)
         return -1;
     const int slot = freeCacheSlot();
     LoopCache& cache = caches_[static_cast<std::size_t>(slot)];
+    // Only tracks that loop pay for the caches.
+    const auto capacity = static_cast<std::int64_t>(kLoopCacheSeconds * format_.sampleRate);
+    cache.samples.resize(static_cast<std::size_t>(capacity) * channels_);
     const std::int64_t resume = decoder_->position();
     decoder_->seek(region.a);
-    const auto capacity = static_cast<std::int64_t>(cache.samples.size() / channels_);
     const std::int64_t wanted = std::min(capacity, end - region.a);
     std::int64_t got = 0;
     while (got < wanted) {

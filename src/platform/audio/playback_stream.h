@@ -123,7 +123,7 @@ private:
     std::int64_t standing_ = 0;  // where the latest seek put playback
 
     // Handed between the threads without locks.
-    std::vector<float> blockSamples_;
+    std::unique_ptr<float[]> blockSamples_;
     std::vector<Block> blocks_;
     SpscQueue<Block*> free_;    // output -> decoder
     SpscQueue<Block*> filled_;  // decoder -> output
