@@ -17,7 +17,6 @@ public:
     void release() override;
     std::int64_t playedFrames() const override { return pulled_; }
 
-    bool running() const { return running_; }
     // The format of the renderer it was last started with.
     const AudioFormat& format() const { return format_; }
 
