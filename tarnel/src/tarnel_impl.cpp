@@ -1,8 +1,6 @@
 #include "tarnel/tarnel.h"
 
-#include "adapters/big_int_adapter.h"
-#include "adapters/date_time_adapter.h"
-#include "adapters/date_time_with_timezone_adapter.h"
+#include "adapters/built_in_adapters.h"
 #include "backend/vm/backend_manager.h"
 #include "registry/type_registry_impl.h"
 #include "tarnel/tarnel_error.h"
@@ -26,9 +24,7 @@ std::string lowerCase(std::string_view name)
 TarnelImpl::TarnelImpl(std::shared_ptr<FileSystem> fileSystem)
     : fileSystem_(std::move(fileSystem)), registry_(std::make_unique<TypeRegistryImpl>())
 {
-    registry_->registerAdapter(18, std::make_unique<DateTimeWithTimezoneAdapter>());
-    registry_->registerAdapter(16, std::make_unique<DateTimeAdapter>());
-    registry_->registerAdapter(17, std::make_unique<BigIntAdapter>());
+    registerBuiltInAdapters(*registry_);
 }
 
 TarnelImpl::~TarnelImpl() = default;

@@ -1,10 +1,7 @@
 #include "ui/controllers/player_controller.h"
 
 #include "services/audio_player_service.h"
-#include "services/csv_converter_service.h"
-#include "services/dravik_db_converter_service.h"
 #include "services/library_service.h"
-#include "services/loop_db_service.h"
 #include "services/storage_service.h"
 
 #include <QFileInfo>
@@ -456,6 +453,41 @@ void PlayerController::_seekToLoopStartIfNeeded()
                         (!_trackChanged || playFromAAfterTrackChange.value());
     if (wanted)
         seek(seekTarget(current->a), false);
+}
+
+// ---- the loop exchange -------------------------------------------------------------
+
+std::optional<ImportResult> PlayerController::importLoops(bool filenameOnly, bool replace)
+{
+    // The snapshot is taken before any dialog opens: changes made while it is open
+    // take no part in the matching.
+    const TrackLoopList existing = storageService.getAllTrackLoops();
+    std::optional<ImportResult> result = loopDbService->importLoops(existing, filenameOnly, replace);
+    if (result && _currentTrack && !_disposed) {
+        loop.set(storageService.getTrackLoopIgnoringSlot(_currentTrack->key));
+        _announce();
+    }
+    return result;
+}
+
+QStringList PlayerController::buildImportStatsLines(const ImportStats& stats, int validCount)
+{
+    return importStatsLines(stats, validCount);
+}
+
+std::optional<ExportResult> PlayerController::exportLoops()
+{
+    return loopDbService->exportLoops();
+}
+
+std::optional<CsvConversionResult> PlayerController::convertCsv()
+{
+    return csvConverterService->convertCsvToLoopJson();
+}
+
+std::optional<DravikDbConversionResult> PlayerController::convertDravikDb()
+{
+    return dravikDbConverterService->convertDravikDbToLoopJson();
 }
 
 }  // namespace orvanta

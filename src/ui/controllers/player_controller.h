@@ -1,8 +1,12 @@
 #pragma once
 
+#include "models/import_stats.h"
 #include "models/track_item.h"
 #include "models/track_loop.h"
 #include "services/audio_playback_state.h"
+#include "services/csv_converter_service.h"
+#include "services/dravik_db_converter_service.h"
+#include "services/loop_db_service.h"
 #include "services/picked_library.h"
 #include "ui/controllers/observable_value.h"
 #include "ui/controllers/slot_state.h"
@@ -21,10 +25,7 @@
 namespace orvanta {
 
 class AudioPlayerService;
-class CsvConverterService;
-class DravikDbConverterService;
 class LibraryService;
-class LoopDbService;
 class StorageService;
 
 // The spine of the player: the three slots, the loaded track and its A/B loop,
@@ -86,6 +87,14 @@ public:
     void setPlayFromAAfterTrackChange(bool value);
 
     static double _quantizeSeconds(double seconds);
+
+    // The loop exchange. Each yields nullopt when a dialog was cancelled and lets the
+    // services' errors through; the import re-reads the loaded track's loop afterwards.
+    std::optional<ImportResult> importLoops(bool filenameOnly, bool replace);
+    static QStringList buildImportStatsLines(const ImportStats& stats, int validCount);
+    std::optional<ExportResult> exportLoops();
+    std::optional<CsvConversionResult> convertCsv();
+    std::optional<DravikDbConversionResult> convertDravikDb();
 
 signals:
     // The controller's own change notification: the pages redraw on it.

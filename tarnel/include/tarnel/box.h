@@ -13,6 +13,7 @@ namespace tarnel {
 
 class Keystore;
 class StorageBackendVm;
+struct Frame;
 class TarnelImpl;
 
 // One open box: all keys and values in memory, every change appended to the box file
@@ -58,6 +59,8 @@ public:
 
 private:
     void checkOpen() const;
+    // Serializes, applies to the keystore and appends one batch of frames.
+    void write(std::vector<Frame>&& frames);
     void performCompactionIfNeeded();
 
     std::string name_;

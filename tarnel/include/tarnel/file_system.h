@@ -3,15 +3,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace tarnel {
+
+// The bytes of a whole file at one moment, held in memory.
+class FileImage {
+public:
+    virtual ~FileImage() = default;
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+protected:
+    std::span<const std::uint8_t> bytes_;
+};
 
 // An open file. Reads and writes name their offset, so one handle serves both.
 // Failures throw (std::system_error for the platform's errors).
 class File {
 public:
     virtual ~File() = default;
+
+    // The whole file in one piece. This reads it into a buffer; a file system may map
+    // it instead, as long as nobody shortens the file while the image lives.
+    virtual std::unique_ptr<FileImage> readWhole();
 
     virtual std::uint64_t size() = 0;
     // Reads up to count bytes at offset; fewer only at the end of the file.

@@ -4,6 +4,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,11 +20,29 @@ using ValueList = std::vector<Value>;
 using ValueMap = std::vector<std::pair<Value, Value>>;
 
 // Keys of another box (type id 12). The box name is stored one byte per
-// character, so it may hold only characters up to U+00FF.
-struct TarnelList {
-    std::string boxName;
-    std::vector<Key> keys;
-    friend bool operator==(const TarnelList&, const TarnelList&) = default;
+// character, so it may hold only characters up to U+00FF. Immutable; its contents
+// sit behind one shared pointer so that every Value stays small.
+class TarnelList {
+public:
+    TarnelList(std::string boxName, std::vector<Key> keys)
+        : data_(std::make_shared<const Data>(Data{std::move(boxName), std::move(keys)}))
+    {
+    }
+
+    const std::string& boxName() const { return data_->boxName; }
+    const std::vector<Key>& keys() const { return data_->keys; }
+
+    friend bool operator==(const TarnelList& a, const TarnelList& b)
+    {
+        return a.boxName() == b.boxName() && a.keys() == b.keys();
+    }
+
+private:
+    struct Data {
+        std::string boxName;
+        std::vector<Key> keys;
+    };
+    std::shared_ptr<const Data> data_;
 };
 
 // A point in time with its zone flag (type id 18). The file keeps whole

@@ -6,7 +6,6 @@
 #include "tarnel/tarnel_error.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace tarnel {
 

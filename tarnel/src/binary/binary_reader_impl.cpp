@@ -167,9 +167,10 @@ Value::DoubleList BinaryReaderImpl::readDoubleList()
 
 Value::BoolList BinaryReaderImpl::readBoolList()
 {
-    Value::BoolList list(readCount(1));
-    for (std::size_t i = 0; i < list.size(); ++i)
-        list[i] = readBool();
+    const std::size_t count = readCount(1);
+    Value::BoolList list;
+    for (std::size_t i = 0; i < count; ++i)
+        list.push_back(readBool());
     return list;
 }
 
@@ -207,11 +208,12 @@ TarnelList BinaryReaderImpl::readTarnelList()
 {
     const std::size_t count = readCount(2);
     const std::size_t nameLength = readByte();
-    TarnelList list{latin1ToUtf8(asText(take(nameLength), nameLength)), {}};
-    list.keys.reserve(count);
+    std::string name = latin1ToUtf8(asText(take(nameLength), nameLength));
+    std::vector<Key> keys;
+    keys.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        list.keys.push_back(readKey());
-    return list;
+        keys.push_back(readKey());
+    return TarnelList(std::move(name), std::move(keys));
 }
 
 Value BinaryReaderImpl::read()
@@ -246,6 +248,61 @@ Value BinaryReaderImpl::read()
         return Value(readTarnelList());
     }
     return readAdapterValue(typeId);
+}
+
+void BinaryReaderImpl::skipString()
+{
+    const std::size_t count = readCount(1);
+    checkUtf8(asText(take(count), count));
+}
+
+void BinaryReaderImpl::skipValue()
+{
+    const std::uint8_t typeId = readByte();
+    switch (static_cast<TypeId>(typeId)) {
+    case TypeId::null:
+        return;
+    case TypeId::integer:
+    case TypeId::floating:
+        take(8);
+        return;
+    case TypeId::boolean:
+        take(1);
+        return;
+    case TypeId::text:
+        skipString();
+        return;
+    case TypeId::byteList:
+    case TypeId::boolList:
+        take(readCount(1));
+        return;
+    case TypeId::intList:
+    case TypeId::doubleList:
+        take(8 * readCount(8));
+        return;
+    case TypeId::textList:
+        for (std::size_t i = readCount(4); i > 0; --i)
+            skipString();
+        return;
+    case TypeId::list:
+        for (std::size_t i = readCount(1); i > 0; --i)
+            skipValue();
+        return;
+    case TypeId::map:
+        for (std::size_t i = readCount(2); i > 0; --i) {
+            skipValue();
+            skipValue();
+        }
+        return;
+    case TypeId::tarnelList: {
+        const std::size_t count = readCount(2);
+        take(readByte());
+        for (std::size_t i = 0; i < count; ++i)
+            readKeyView();
+        return;
+    }
+    }
+    readAdapterValue(typeId);
 }
 
 Value BinaryReaderImpl::readAdapterValue(std::uint8_t typeId)

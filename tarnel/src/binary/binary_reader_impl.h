@@ -33,6 +33,8 @@ public:
     std::optional<std::uint32_t> checkFrame() const;
 
     Value read();
+    // Checks the next value as read would, with the same errors, without building it.
+    void skipValue();
     Key readKey();
     // The key without copying its text; the view points into the byte image.
     KeyView readKeyView();
@@ -68,6 +70,7 @@ private:
     // A 4-byte count of elements at least `elementSize` bytes each, checked against
     // what remains so that a bad count cannot make us reserve memory for nothing.
     std::size_t readCount(std::size_t elementSize);
+    void skipString();
     Value readAdapterValue(std::uint8_t typeId);
 
     std::span<const std::uint8_t> bytes_;

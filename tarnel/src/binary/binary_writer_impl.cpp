@@ -176,13 +176,13 @@ void BinaryWriterImpl::writeMap(const ValueMap& map)
 
 void BinaryWriterImpl::writeTarnelList(const TarnelList& list)
 {
-    const auto name = toLatin1(list.boxName);
+    const auto name = toLatin1(list.boxName());
     if (!name || name->size() > 255)
         throw TarnelError("Cannot write a TarnelList whose box name is not up to 255 characters of Latin-1.");
-    writeCount(list.keys.size());
+    writeCount(list.keys().size());
     writeByte(static_cast<std::uint8_t>(name->size()));
     std::memcpy(claim(name->size()), name->data(), name->size());
-    for (const Key& key : list.keys)
+    for (const Key& key : list.keys())
         writeKey(key);
 }
 

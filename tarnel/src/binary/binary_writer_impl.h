@@ -42,6 +42,8 @@ public:
     void writeTarnelList(const TarnelList& list);
 
     std::span<const std::uint8_t> toBytes() const { return {buffer_.get(), position_}; }
+    // Starts over at position 0, keeping the buffer.
+    void clear() { position_ = 0; }
 
 private:
     // Room for `count` more bytes; returns where they go and advances the position.

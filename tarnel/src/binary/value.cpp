@@ -5,6 +5,10 @@
 
 namespace tarnel {
 
+// Every value of a box lives in memory; a larger alternative would grow them all
+// (std::vector<bool> is the largest one left).
+static_assert(sizeof(Value) <= 48);
+
 std::string Value::typeName() const
 {
     static constexpr const char* kNames[] = {
@@ -60,9 +64,9 @@ void writeText(std::ostringstream& out, const Value& value)
                 }
                 out << '}';
             } else if constexpr (std::is_same_v<T, TarnelList>) {
-                out << "TarnelList(" << v.boxName << ", [";
-                for (std::size_t i = 0; i < v.keys.size(); ++i)
-                    out << (i ? ", " : "") << v.keys[i].toString();
+                out << "TarnelList(" << v.boxName() << ", [";
+                for (std::size_t i = 0; i < v.keys().size(); ++i)
+                    out << (i ? ", " : "") << v.keys()[i].toString();
                 out << "])";
             } else if constexpr (std::is_same_v<T, DateTime>) {
                 out << "DateTime(" << v.microsecondsSinceEpoch << (v.isUtc ? " us, UTC)" : " us, local)");
@@ -71,7 +75,10 @@ void writeText(std::ostringstream& out, const Value& value)
             } else if constexpr (std::is_same_v<T, BigInt>) {
                 out << v.decimal;
             } else if constexpr (std::is_same_v<T, Value::BoolList>) {
-                writeElements(out, std::vector<Value>(v.begin(), v.end()));
+                ValueList flags;
+                for (const bool flag : v)
+                    flags.emplace_back(flag);
+                writeElements(out, flags);
             } else {
                 writeElements(out, v);
             }

@@ -75,9 +75,11 @@ std::size_t BoxImpl::length() const
 
 void BoxImpl::put(const Key& key, Value value)
 {
-    std::vector<std::pair<Key, Value>> entries;
-    entries.emplace_back(key, std::move(value));
-    putAll(std::move(entries));
+    checkOpen();
+    key.checkEncodable();
+    std::vector<Frame> frames;
+    frames.push_back(Frame::put(key, std::move(value)));
+    write(std::move(frames));
 }
 
 void BoxImpl::putAll(std::vector<std::pair<Key, Value>> entries)
@@ -89,7 +91,11 @@ void BoxImpl::putAll(std::vector<std::pair<Key, Value>> entries)
     frames.reserve(entries.size());
     for (auto& [key, value] : asMapEntries(std::move(entries)))
         frames.push_back(Frame::put(std::move(key), std::move(value)));
+    write(std::move(frames));
+}
 
+void BoxImpl::write(std::vector<Frame>&& frames)
+{
     const EncodedBatch batch = backend_->encodeFrames(frames);
     if (!keystore_->beginTransaction(std::move(frames)))
         return;

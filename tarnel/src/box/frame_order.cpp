@@ -28,13 +28,33 @@ std::uint64_t FrameOrder::integerPrefix(std::int64_t value)
     return static_cast<std::uint64_t>(std::clamp<std::int64_t>(value, 0, kIntegerCap));
 }
 
+namespace {
+
+// Up to eight bytes from `at` as a big-endian number, zero-padded, re-ranked.
+std::uint64_t rankedBytes(const char* at, std::size_t count)
+{
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        word |= std::uint64_t{static_cast<std::uint8_t>(at[i])} << (56 - 8 * i);
+    // Only bytes from EE upwards are re-ranked; most texts have none.
+    if ((word & 0x8080808080808080ULL) == 0)
+        return word;
+    std::uint64_t ranked = 0;
+    for (int shift = 56; shift >= 0; shift -= 8)
+        ranked |= std::uint64_t{rank(static_cast<std::uint8_t>(word >> shift))} << shift;
+    return ranked;
+}
+
+}  // namespace
+
 std::uint64_t FrameOrder::textPrefix(std::string_view text)
 {
-    std::uint64_t prefix = kTextMarker;
-    const std::size_t count = std::min<std::size_t>(text.size(), 7);
-    for (std::size_t i = 0; i < count; ++i)
-        prefix |= std::uint64_t{rank(static_cast<std::uint8_t>(text[i]))} << (48 - 8 * i);
-    return prefix;
+    return kTextMarker | rankedBytes(text.data(), std::min<std::size_t>(text.size(), 7)) >> 8;
+}
+
+std::uint64_t FrameOrder::textDigit(std::string_view text, std::size_t from)
+{
+    return from < text.size() ? rankedBytes(text.data() + from, std::min<std::size_t>(text.size() - from, 8)) : 0;
 }
 
 }  // namespace tarnel

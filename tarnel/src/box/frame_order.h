@@ -14,6 +14,8 @@ struct FrameOrder {
 
     static const Key& keyOf(const Frame& frame) { return frame.key; }
     static int compare(const Key& a, const Key& b) { return compareKeys(a, b); }
+    static std::string_view textOf(const Key& key) { return key.isText() ? std::string_view(key.asText()) : ""; }
+    static int compareTexts(std::string_view a, std::string_view b) { return compareUtf16Order(a, b); }
     // Integers map to their value (capped), texts to a marker above every integer and
     // their first seven bytes, re-ranked so that byte order is UTF-16 order.
     static std::uint64_t prefix(const Key& key)
@@ -22,6 +24,8 @@ struct FrameOrder {
     }
     static std::uint64_t integerPrefix(std::int64_t value);
     static std::uint64_t textPrefix(std::string_view text);
+    // Eight bytes of a text from `from` on, re-ranked like the prefix, zero-padded.
+    static std::uint64_t textDigit(std::string_view text, std::size_t from);
 };
 
 }  // namespace tarnel

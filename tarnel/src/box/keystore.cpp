@@ -22,10 +22,10 @@ std::optional<Frame> Keystore::insert(Frame frame, bool notify)
     return displaced;
 }
 
-void Keystore::assignLoaded(std::vector<Frame>&& liveFramesInKeyOrder, std::size_t deletedEntries)
+Keystore::Index::Appender Keystore::load(std::size_t deletedEntries)
 {
-    index_.assignSorted(std::move(liveFramesInKeyOrder));
     deletedEntries_ = deletedEntries;
+    return Index::Appender(index_);
 }
 
 bool Keystore::beginTransaction(std::vector<Frame>&& frames)
@@ -34,9 +34,10 @@ bool Keystore::beginTransaction(std::vector<Frame>&& frames)
     for (Frame& frame : frames) {
         if (!frame.deleted)
             transaction.added.push_back(frame.key);
-        Key key = frame.key;
-        if (auto displaced = insert(std::move(frame)))
+        if (auto displaced = insert(std::move(frame))) {
+            Key key = displaced->key;
             transaction.deleted.insert_or_assign(std::move(key), std::move(*displaced));
+        }
     }
     if (transaction.added.empty() && transaction.deleted.empty())
         return false;

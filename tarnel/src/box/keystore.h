@@ -23,10 +23,13 @@ public:
     // Applies one frame: a deletion removes its key, anything else replaces or adds it.
     // Returns the frame it displaced.
     std::optional<Frame> insert(Frame frame, bool notify = true);
-    // Takes the index as the box file left it: the surviving frames in key order and
-    // the number of frames that later frames replaced or removed. The same outcome as
-    // inserting every frame of the file in file order with notify off.
-    void assignLoaded(std::vector<Frame>&& liveFramesInKeyOrder, std::size_t deletedEntries);
+    using Index = IndexableSkipList<Frame, FrameOrder>;
+
+    // Takes the index as the box file left it: the returned appender receives the
+    // surviving frames in key order; deletedEntries is the number of frames that later
+    // frames replaced or removed. The same outcome as inserting every frame of the
+    // file in file order with notify off.
+    Index::Appender load(std::size_t deletedEntries);
 
     // Applies a batch and queues its transaction; false when the batch changed nothing.
     bool beginTransaction(std::vector<Frame>&& frames);
@@ -60,7 +63,7 @@ private:
     void undoDisplacement(const Key& key, Frame&& displaced);
     void undoAddition(const Key& key, bool overwrite);
 
-    IndexableSkipList<Frame, FrameOrder> index_;
+    Index index_;
     std::deque<KeyTransaction> transactions_;
     std::size_t deletedEntries_ = 0;
     Listener listener_;

@@ -2,7 +2,7 @@
 
 namespace tarnel {
 
-BufferedFileWriter::BufferedFileWriter(File& file) : file_(file) { pending_.reserve(2 * kFlushThreshold); }
+BufferedFileWriter::BufferedFileWriter(File& file) : file_(file) {}
 
 void BufferedFileWriter::write(const std::uint8_t* bytes, std::size_t count)
 {

@@ -4,38 +4,116 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace tarnel {
 
 namespace {
 
-// Where a usable frame lies in the image; its key still points into the image.
+// A usable frame of the image.
 struct FrameSpan {
-    KeyView key;
-    std::size_t offset;
+    std::uint64_t offset;
     std::uint32_t length;
-    std::size_t valueBegin;
-    bool deleted;
+    std::uint32_t key;  // index into the distinct keys
 
     std::size_t valueEnd() const { return offset + length - 4; }
 };
 
+// One distinct key of the file, replayed in file order: its last frame, whether that
+// left the key present, and, once the index is built, the key's frame in it.
+struct KeyReplay {
+    KeyView key;
+    std::uint64_t hash;
+    std::uint32_t lastFrame;
+    bool present;
+    Frame* frame;
+
+    std::size_t encodedSize() const { return key.isText ? 2 + key.text.size() : 5; }
+};
+
+std::uint64_t hashOf(const KeyView& key)
+{
+    if (!key.isText)
+        return (key.integer + 1) * 0x9E3779B97F4A7C15ULL;
+    return std::hash<std::string_view>()(key.text);
+}
+
+bool sameKey(const KeyView& a, const KeyView& b)
+{
+    return a.isText == b.isText && (a.isText ? a.text == b.text : a.integer == b.integer);
+}
+
+// Replays every usable frame's key while the image is scanned once, in file order;
+// a key's bytes are looked at while they are in the cache anyway.
+class KeyReplayTable {
+public:
+    explicit KeyReplayTable(std::size_t expectedKeys) { keys_.reserve(expectedKeys); }
+
+    // Returns the index of the key's replay; counts the displacement the frame causes.
+    std::uint32_t apply(const KeyView& key, std::uint32_t frame, bool deleted)
+    {
+        if (2 * (keys_.size() + 1) > slots_.size())
+            grow();
+        const std::uint64_t hash = hashOf(key);
+        std::size_t slot = hash & (slots_.size() - 1);
+        while (slots_[slot] != 0) {
+            KeyReplay& replay = keys_[slots_[slot] - 1];
+            if (replay.hash == hash && sameKey(replay.key, key)) {
+                displaced_ += replay.present ? 1 : 0;
+                replay.present = !deleted;
+                replay.lastFrame = frame;
+                return slots_[slot] - 1;
+            }
+            slot = (slot + 1) & (slots_.size() - 1);
+        }
+        keys_.push_back(KeyReplay{key, hash, frame, !deleted, nullptr});
+        slots_[slot] = static_cast<std::uint32_t>(keys_.size());
+        return static_cast<std::uint32_t>(keys_.size() - 1);
+    }
+
+    std::vector<KeyReplay>& keys() { return keys_; }
+    std::size_t displaced() const { return displaced_; }
+
+private:
+    void grow()
+    {
+        std::vector<std::uint32_t> slots(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
+        for (std::uint32_t i = 0; i < keys_.size(); ++i) {
+            std::size_t slot = keys_[i].hash & (slots.size() - 1);
+            while (slots[slot] != 0)
+                slot = (slot + 1) & (slots.size() - 1);
+            slots[slot] = i + 1;
+        }
+        slots_ = std::move(slots);
+    }
+
+    std::vector<KeyReplay> keys_;
+    std::vector<std::uint32_t> slots_;
+    std::size_t displaced_ = 0;
+};
+
+// Frames of a box are rarely smaller (a key and a number); reserving for this many
+// saves regrowing the scan's lists, and a rough guess costs only untouched memory.
+constexpr std::size_t kTypicalFrameSize = 32;
+
 // The usable frames from the start of the image; `end` is where the first unusable
 // one begins.
-std::vector<FrameSpan> scanFrames(BinaryReaderImpl& reader, std::size_t size, std::size_t& end)
+std::vector<FrameSpan> scanFrames(BinaryReaderImpl& reader, std::size_t size, KeyReplayTable& replays,
+                                  std::size_t& end)
 {
     std::vector<FrameSpan> spans;
+    spans.reserve(size / kTypicalFrameSize);
     while (reader.position() < size) {
         const std::size_t offset = reader.position();
         const auto length = reader.checkFrame();
         if (!length)
             break;
-        FrameSpan span{{}, offset, *length, 0, false};
+        FrameSpan span{offset, *length, 0};
         reader.seek(offset + 4);
         reader.setLimit(span.valueEnd());
-        span.key = reader.readKeyView();
-        span.valueBegin = reader.position();
-        span.deleted = reader.availableBytes() == 0;
+        const KeyView key = reader.readKeyView();
+        const bool deleted = reader.availableBytes() == 0;
+        span.key = replays.apply(key, static_cast<std::uint32_t>(spans.size()), deleted);
         reader.resetLimit();
         reader.seek(offset + *length);
         spans.push_back(span);
@@ -44,39 +122,68 @@ std::vector<FrameSpan> scanFrames(BinaryReaderImpl& reader, std::size_t size, st
     return spans;
 }
 
-int compareKeyViews(const KeyView& a, const KeyView& b)
-{
-    if (a.isText != b.isText)
-        return a.isText ? 1 : -1;
-    if (!a.isText)
-        return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
-    return compareUtf16Order(a.text, b.text);
-}
+// Sorts distinct keys into key order: by the 64-bit order prefix first, then texts
+// eight bytes at a time, each run of equal bytes on its own (a most-significant-digit
+// sort whose digits sit next to each other in memory, not in the file image).
+class KeySorter {
+public:
+    explicit KeySorter(const std::vector<KeyReplay>& keys) : keys_(keys) {}
 
-// Frame indices ordered by key, and by file order within one key.
-std::vector<std::uint32_t> sortByKey(const std::vector<FrameSpan>& spans)
-{
+    std::vector<std::uint32_t> sort(std::vector<std::uint32_t> indices)
+    {
+        std::vector<Entry> entries(indices.size());
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            const KeyView& key = keys_[indices[i]].key;
+            entries[i] = {key.isText ? FrameOrder::textPrefix(key.text) : FrameOrder::integerPrefix(key.integer),
+                          indices[i]};
+        }
+        sortRun(entries.data(), entries.data() + entries.size(), 0);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            indices[i] = entries[i].index;
+        return indices;
+    }
+
+private:
     struct Entry {
-        std::uint64_t prefix;
+        std::uint64_t digit;
         std::uint32_t index;
     };
-    std::vector<Entry> entries(spans.size());
-    for (std::uint32_t i = 0; i < spans.size(); ++i) {
-        const KeyView& key = spans[i].key;
-        entries[i] = {key.isText ? FrameOrder::textPrefix(key.text) : FrameOrder::integerPrefix(key.integer), i};
-    }
-    std::sort(entries.begin(), entries.end(), [&spans](const Entry& a, const Entry& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        const int comparison = compareKeyViews(spans[a.index].key, spans[b.index].key);
-        return comparison != 0 ? comparison < 0 : a.index < b.index;
-    });
-    std::vector<std::uint32_t> order(entries.size());
-    std::transform(entries.begin(), entries.end(), order.begin(), [](const Entry& e) { return e.index; });
-    return order;
-}
 
-constexpr std::uint32_t kSuperseded = UINT32_MAX;
+    static constexpr std::size_t kPrefixBytes = 7;
+
+    // Bytes of a text covered by the digits up to this depth.
+    static std::size_t covered(int depth) { return kPrefixBytes + 8 * static_cast<std::size_t>(depth); }
+
+    std::string_view textOf(const Entry& entry) const { return keys_[entry.index].key.text; }
+
+    void sortRun(Entry* first, Entry* last, int depth)
+    {
+        std::sort(first, last, [](const Entry& a, const Entry& b) { return a.digit < b.digit; });
+        for (Entry* run = first; run != last;) {
+            Entry* runEnd = run + 1;
+            while (runEnd != last && runEnd->digit == run->digit)
+                ++runEnd;
+            if (runEnd - run > 1 && keys_[run->index].key.isText)
+                sortEqualDigits(run, runEnd, depth);
+            run = runEnd;
+        }
+    }
+
+    // Texts equal in every byte so far. Those that end here differ only in trailing
+    // NUL bytes and come first, shortest first; the others go on with the next digit.
+    void sortEqualDigits(Entry* first, Entry* last, int depth)
+    {
+        const std::size_t done = covered(depth);
+        Entry* ongoing = std::stable_partition(first, last, [&](const Entry& e) { return textOf(e).size() <= done; });
+        std::sort(first, ongoing, [&](const Entry& a, const Entry& b) { return textOf(a).size() < textOf(b).size(); });
+        for (Entry* e = ongoing; e != last; ++e)
+            e->digit = FrameOrder::textDigit(textOf(*e), done);
+        if (last - ongoing > 1)
+            sortRun(ongoing, last, depth + 1);
+    }
+
+    const std::vector<KeyReplay>& keys_;
+};
 
 }  // namespace
 
@@ -84,50 +191,41 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
                                           const TypeRegistryImpl& registry)
 {
     BinaryReaderImpl reader(bytes, registry);
+    KeyReplayTable replays(bytes.size() / (2 * kTypicalFrameSize));
     std::size_t end = 0;
-    const std::vector<FrameSpan> spans = scanFrames(reader, bytes.size(), end);
-    const std::vector<std::uint32_t> order = sortByKey(spans);
+    const std::vector<FrameSpan> spans = scanFrames(reader, bytes.size(), replays, end);
+    std::vector<KeyReplay>& keys = replays.keys();
 
-    // Replay each key's frames in file order: every frame that finds the key present
-    // displaces a frame; the key's last frame survives unless it is a deletion.
-    std::vector<std::uint32_t> slotOf(spans.size(), kSuperseded);
-    std::vector<Frame> live;
-    std::size_t displaced = 0;
-    for (std::size_t first = 0; first < order.size();) {
-        std::size_t last = first;
-        while (last + 1 < order.size() && compareKeyViews(spans[order[first]].key, spans[order[last + 1]].key) == 0)
-            ++last;
-        bool present = false;
-        for (std::size_t i = first; i <= last; ++i) {
-            displaced += present ? 1 : 0;
-            present = !spans[order[i]].deleted;
-        }
-        if (present) {
-            const FrameSpan& span = spans[order[last]];
-            slotOf[order[last]] = static_cast<std::uint32_t>(live.size());
-            Frame frame{span.key.toKey()};
-            frame.length = span.length;
-            frame.offset = static_cast<std::int64_t>(span.offset);
-            live.push_back(std::move(frame));
-        }
-        first = last + 1;
+    std::vector<std::uint32_t> presentKeys;
+    for (std::uint32_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].present)
+            presentKeys.push_back(i);
+    }
+    auto index = keystore.load(replays.displaced());
+    for (std::uint32_t i : KeySorter(keys).sort(std::move(presentKeys))) {
+        const FrameSpan& last = spans[keys[i].lastFrame];
+        Frame frame{keys[i].key.toKey()};
+        frame.length = last.length;
+        frame.offset = static_cast<std::int64_t>(last.offset);
+        keys[i].frame = &index.append(std::move(frame));
     }
 
-    // Decode every value in file order, so that an undecodable frame fails the open
-    // even when a later frame supersedes it; keep only the surviving ones.
-    for (std::size_t i = 0; i < spans.size(); ++i) {
+    // Check every value in file order, so that an undecodable frame fails the open
+    // even when a later frame supersedes it; build only the surviving ones, in place.
+    for (std::uint32_t i = 0; i < spans.size(); ++i) {
         const FrameSpan& span = spans[i];
-        if (span.deleted)
+        const KeyReplay& replay = keys[span.key];
+        const std::size_t valueBegin = span.offset + 4 + replay.encodedSize();
+        if (valueBegin == span.valueEnd())
             continue;
-        reader.seek(span.valueBegin);
+        reader.seek(valueBegin);
         reader.setLimit(span.valueEnd());
-        Value value = reader.read();
+        if (replay.present && replay.lastFrame == i)
+            replay.frame->value = reader.read();
+        else
+            reader.skipValue();
         reader.resetLimit();
-        if (slotOf[i] != kSuperseded)
-            live[slotOf[i]].value = std::move(value);
     }
-
-    keystore.assignLoaded(std::move(live), displaced);
     return end == bytes.size() ? -1 : static_cast<std::int64_t>(end);
 }
 

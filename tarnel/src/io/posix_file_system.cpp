@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -19,12 +20,40 @@ namespace {
     throw std::system_error(errno, std::generic_category(), what + " " + path);
 }
 
+// A file mapped read-only and populated at once: a page fault per page of a copied
+// buffer costs far more than mapping the pages the kernel already caches.
+class MappedImage : public FileImage {
+public:
+    MappedImage(void* address, std::size_t size) : address_(address), size_(size)
+    {
+        bytes_ = {static_cast<const std::uint8_t*>(address), size};
+    }
+    ~MappedImage() override { ::munmap(address_, size_); }
+    MappedImage(const MappedImage&) = delete;
+    MappedImage& operator=(const MappedImage&) = delete;
+
+private:
+    void* address_;
+    std::size_t size_;
+};
+
 class PosixFile : public File {
 public:
     PosixFile(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
     ~PosixFile() override { ::close(descriptor_); }
     PosixFile(const PosixFile&) = delete;
     PosixFile& operator=(const PosixFile&) = delete;
+
+    std::unique_ptr<FileImage> readWhole() override
+    {
+        const std::uint64_t length = size();
+        if (length == 0)
+            return File::readWhole();
+        void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor_, 0);
+        if (address == MAP_FAILED)
+            return File::readWhole();
+        return std::make_unique<MappedImage>(address, length);
+    }
 
     std::uint64_t size() override
     {
@@ -88,6 +117,9 @@ private:
     std::string path_;
 };
 
+// How often the lock file may be replaced under us before we give up.
+constexpr int kLockAttempts = 100;
+
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 class PosixFileSystem : public FileSystem {
@@ -119,7 +151,7 @@ public:
     // that the path still names the locked file; if not, take the new one.
     std::unique_ptr<File> openLocked(const std::string& path) override
     {
-        for (;;) {
+        for (int attempt = 0;; ++attempt) {
             auto file = open(path, OpenMode::readWrite);
             const int descriptor = static_cast<PosixFile&>(*file).descriptor();
             int result;
@@ -134,6 +166,10 @@ public:
                 throwErrno("Cannot lock", path);
             if (::stat(path.c_str(), &named) == 0 && sameFile(locked, named))
                 return file;
+            if (attempt == kLockAttempts) {
+                errno = EWOULDBLOCK;
+                throwErrno("Cannot lock", path);
+            }
         }
     }
 

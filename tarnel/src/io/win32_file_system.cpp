@@ -2,6 +2,7 @@
 
 #include "tarnel/file_system.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <windows.h>
@@ -15,7 +16,10 @@ namespace {
     throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what + " " + path);
 }
 
-std::wstring widen(const std::string& utf8) { return std::filesystem::u8path(utf8).wstring(); }
+std::wstring widen(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
+}
 
 OVERLAPPED at(std::uint64_t offset)
 {

@@ -1,31 +1,39 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace tarnel {
 
 // An ordered index: a skip list of up to 12 levels with promotion probability one half.
-// Each node holds one value, whose key the order policy extracts, so a key is stored
-// once. The policy also gives every key a 64-bit prefix that orders like the key
-// wherever two prefixes differ; most comparisons end there without touching the
-// key's own memory.
+// Each node holds one value, whose key the order policy extracts.
+//
+// Comparisons are made cheap: a node starts with a 64-bit prefix of its key that
+// orders like the key wherever two prefixes differ, its forward links, and a copy of
+// its key's text, all in one allocation. A search step reads one node's first bytes;
+// only keys with equal prefixes compare texts, and those lie right behind the links.
 //
 // Order must provide:
 //   using KeyType = ...;
 //   static const KeyType& keyOf(const V&);
 //   static std::uint64_t prefix(const KeyType&);   // a < b implies prefix(a) <= prefix(b)
+//   static std::string_view textOf(const KeyType&); // empty for keys without text
+//   static int compareTexts(std::string_view, std::string_view);
 //   static int compare(const KeyType&, const KeyType&);
 template <typename V, typename Order>
 class IndexableSkipList {
+    struct Node;
+
 public:
     using KeyType = typename Order::KeyType;
     static constexpr int kMaxLevels = 12;
@@ -39,20 +47,19 @@ public:
     // adds a node and returns none.
     std::optional<V> insert(V value)
     {
-        const KeyType& key = Order::keyOf(value);
-        const std::uint64_t prefix = Order::prefix(key);
+        const Probe probe(Order::keyOf(value));
         std::array<Node**, kMaxLevels> update;
-        Node* found = find(key, prefix, &update);
+        Node* found = find(probe, &update);
         if (found != nullptr) {
-            std::optional<V> previous(std::move(found->value));
-            found->value = std::move(value);
+            std::optional<V> previous(std::move(found->value()));
+            found->value() = std::move(value);
             return previous;
         }
         const int levels = drawLevels();
         for (int level = height_; level < levels; ++level)
             update[level] = head_.data();
         height_ = std::max(height_, levels);
-        Node* node = createNode(std::move(value), prefix, levels);
+        Node* node = Node::create(std::move(value), probe, levels);
         for (int level = 0; level < levels; ++level) {
             node->links()[level] = update[level][level];
             update[level][level] = node;
@@ -65,23 +72,23 @@ public:
     std::optional<V> remove(const KeyType& key)
     {
         std::array<Node**, kMaxLevels> update;
-        Node* found = find(key, Order::prefix(key), &update);
+        Node* found = find(Probe(key), &update);
         if (found == nullptr)
             return std::nullopt;
         for (int level = 0; level < found->levels; ++level)
             update[level][level] = found->links()[level];
         if (found->levels == height_ && height_ > 1 && head_[height_ - 1] == nullptr)
             --height_;
-        std::optional<V> removed(std::move(found->value));
-        destroyNode(found);
+        std::optional<V> removed(std::move(found->value()));
+        Node::destroy(found);
         --length_;
         return removed;
     }
 
     V* get(const KeyType& key)
     {
-        Node* found = find(key, Order::prefix(key), nullptr);
-        return found ? &found->value : nullptr;
+        Node* found = find(Probe(key), nullptr);
+        return found ? &found->value() : nullptr;
     }
     const V* get(const KeyType& key) const { return const_cast<IndexableSkipList*>(this)->get(key); }
 
@@ -89,12 +96,12 @@ public:
     template <typename F> void forEach(F&& visit)
     {
         for (Node* node = head_[0]; node != nullptr; node = node->links()[0])
-            visit(node->value);
+            visit(node->value());
     }
     template <typename F> void forEach(F&& visit) const
     {
-        for (const Node* node = head_[0]; node != nullptr; node = node->links()[0])
-            visit(static_cast<const V&>(node->value));
+        for (Node* node = head_[0]; node != nullptr; node = node->links()[0])
+            visit(static_cast<const V&>(node->value()));
     }
 
     std::size_t length() const { return length_; }
@@ -105,7 +112,7 @@ public:
         Node* node = head_[0];
         while (node != nullptr) {
             Node* next = node->links()[0];
-            destroyNode(node);
+            Node::destroy(node);
             node = next;
         }
         head_.fill(nullptr);
@@ -113,56 +120,100 @@ public:
         length_ = 0;
     }
 
-    // Replaces the contents with values whose keys strictly ascend, in one pass: the
-    // same levels and heights as inserting them one by one, without the searches.
-    void assignSorted(std::vector<V>&& values)
-    {
-        clear();
-        std::array<Node**, kMaxLevels> tails;
-        tails.fill(head_.data());
-        for (V& value : values) {
-            const std::uint64_t prefix = Order::prefix(Order::keyOf(value));
-            const int levels = drawLevels();
-            height_ = std::max(height_, levels);
-            Node* node = createNode(std::move(value), prefix, levels);
-            for (int level = 0; level < levels; ++level) {
-                tails[level][level] = node;
-                tails[level] = node->links();
-            }
-            ++length_;
+    // Refills the list from values given in strictly ascending key order, in one pass:
+    // the same levels and heights as inserting them one by one, without the searches.
+    class Appender {
+    public:
+        explicit Appender(IndexableSkipList& list) : list_(list)
+        {
+            list.clear();
+            tails_.fill(list.head_.data());
         }
-    }
+
+        // The value's place in the list; it stays there until the key is removed.
+        V& append(V&& value)
+        {
+            const Probe probe(Order::keyOf(value));
+            const int levels = list_.drawLevels();
+            list_.height_ = std::max(list_.height_, levels);
+            Node* node = Node::create(std::move(value), probe, levels);
+            for (int level = 0; level < levels; ++level) {
+                tails_[level][level] = node;
+                tails_[level] = node->links();
+            }
+            ++list_.length_;
+            return node->value();
+        }
+
+    private:
+        IndexableSkipList& list_;
+        std::array<Node**, kMaxLevels> tails_;
+    };
 
 private:
-    struct Node {
-        V value;
+    // A key as the search compares it.
+    struct Probe {
+        explicit Probe(const KeyType& k) : key(k), prefix(Order::prefix(k)), text(Order::textOf(k)) {}
+        const KeyType& key;
         std::uint64_t prefix;
-        int levels;
-        // The forward links follow the node in the same allocation.
+        std::string_view text;
+    };
+
+    // Laid out as: this header, the forward links, the key's text, then the value.
+    struct Node {
+        std::uint64_t prefix;
+        std::uint32_t textLength;
+        std::uint16_t valueOffset;
+        std::uint8_t levels;
+
         Node** links() { return reinterpret_cast<Node**>(reinterpret_cast<char*>(this) + sizeof(Node)); }
-        Node* const* links() const
+        const char* text() const
         {
-            return reinterpret_cast<Node* const*>(reinterpret_cast<const char*>(this) + sizeof(Node));
+            return reinterpret_cast<const char*>(this) + sizeof(Node) + sizeof(Node*) * levels;
+        }
+        V& value() { return *std::launder(reinterpret_cast<V*>(reinterpret_cast<char*>(this) + valueOffset)); }
+
+        static Node* create(V&& value, const Probe& probe, int levels)
+        {
+            const std::size_t textEnd = sizeof(Node) + sizeof(Node*) * static_cast<std::size_t>(levels) + probe.text.size();
+            const std::size_t valueOffset = (textEnd + alignof(V) - 1) / alignof(V) * alignof(V);
+            void* memory = ::operator new(valueOffset + sizeof(V), std::align_val_t(kAlignment));
+            Node* node = new (memory) Node{probe.prefix, static_cast<std::uint32_t>(probe.text.size()),
+                                           static_cast<std::uint16_t>(valueOffset), static_cast<std::uint8_t>(levels)};
+            std::fill_n(node->links(), levels, nullptr);
+            std::memcpy(const_cast<char*>(node->text()), probe.text.data(), probe.text.size());
+            new (reinterpret_cast<char*>(memory) + valueOffset) V(std::move(value));
+            return node;
+        }
+
+        static void destroy(Node* node)
+        {
+            node->value().~V();
+            node->~Node();
+            ::operator delete(node, std::align_val_t(kAlignment));
         }
     };
+    static constexpr std::size_t kAlignment = std::max(alignof(V), alignof(Node));
     static_assert(sizeof(Node) % alignof(Node*) == 0);
 
-    static int compareNode(const Node* node, const KeyType& key, std::uint64_t prefix)
+    static int compare(Node* node, const Probe& probe)
     {
-        if (node->prefix != prefix)
-            return node->prefix < prefix ? -1 : 1;
-        return Order::compare(Order::keyOf(node->value), key);
+        if (node->prefix != probe.prefix)
+            return node->prefix < probe.prefix ? -1 : 1;
+        if (node->textLength != 0 || !probe.text.empty())
+            return Order::compareTexts({node->text(), node->textLength}, probe.text);
+        return Order::compare(Order::keyOf(node->value()), probe.key);
     }
 
     // The node of the key, or nullptr; fills `update` with the link arrays whose slot
     // on each level precedes the key.
-    Node* find(const KeyType& key, std::uint64_t prefix, std::array<Node**, kMaxLevels>* update)
+    Node* find(const Probe& probe, std::array<Node**, kMaxLevels>* update)
     {
         Node** links = head_.data();
         int comparison = 1;
         Node* next = nullptr;
         for (int level = height_ - 1; level >= 0; --level) {
-            while ((next = links[level]) != nullptr && (comparison = compareNode(next, key, prefix)) < 0)
+            while ((next = links[level]) != nullptr && (comparison = compare(next, probe)) < 0)
                 links = next->links();
             if (update != nullptr)
                 (*update)[level] = links;
@@ -179,18 +230,6 @@ private:
         random_ ^= random_ << 17;
         const int levels = 1 + std::min(std::countr_zero(random_), kMaxLevels - 1);
         return levels > height_ ? height_ + 1 : levels;
-    }
-
-    static Node* createNode(V&& value, std::uint64_t prefix, int levels)
-    {
-        void* memory = ::operator new(sizeof(Node) + sizeof(Node*) * static_cast<std::size_t>(levels));
-        return new (memory) Node{std::move(value), prefix, levels};
-    }
-
-    static void destroyNode(Node* node)
-    {
-        node->~Node();
-        ::operator delete(node);
     }
 
     std::array<Node*, kMaxLevels> head_{};

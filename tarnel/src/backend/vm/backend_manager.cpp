@@ -2,7 +2,6 @@
 
 #include "tarnel/tarnel_error.h"
 
-#include <iostream>
 
 namespace tarnel {
 
@@ -11,7 +10,7 @@ BoxPaths BackendManager::pathsFor(const std::string& name, std::string folder)
     if (!folder.empty() && folder.back() == kSeparator)
         folder.pop_back();
     const std::string base = folder + kSeparator + name;
-    return BoxPaths{folder, base + ".tarnel", base + ".lock", base + ".tarnelc"};
+    return BoxPaths{folder, base + ".tarnel", base + ".lock", base + ".tarnelc", base + ".tarnel.damaged"};
 }
 
 std::unique_ptr<StorageBackendVm> BackendManager::open(const std::string& name,
@@ -23,24 +22,18 @@ std::unique_ptr<StorageBackendVm> BackendManager::open(const std::string& name,
     if (!fileSystem_.exists(paths.folder))
         fileSystem_.createDirectories(paths.folder);
     auto lock = fileSystem_.openLocked(paths.lockFile);
-    findTarnelFileAndCleanUp(paths);
-    auto backend = std::make_unique<StorageBackendVm>(fileSystem_, paths, std::move(lock));
+    const CompactionLeftover leftover = findTarnelFileAndCleanUp(paths);
+    auto backend = std::make_unique<StorageBackendVm>(fileSystem_, paths, std::move(lock), leftover);
     backend->open();
     return backend;
 }
 
-std::string BackendManager::findTarnelFileAndCleanUp(const BoxPaths& paths)
+CompactionLeftover BackendManager::findTarnelFileAndCleanUp(const BoxPaths& paths)
 {
-    if (fileSystem_.exists(paths.boxFile)) {
-        if (fileSystem_.exists(paths.compactionFile))
-            fileSystem_.remove(paths.compactionFile);
-    } else if (fileSystem_.exists(paths.compactionFile)) {
-        std::cerr << "Restoring compacted file." << std::endl;
-        fileSystem_.rename(paths.compactionFile, paths.boxFile);
-    } else {
-        fileSystem_.open(paths.boxFile, OpenMode::readWrite);
-    }
-    return paths.boxFile;
+    const bool compactionFileExists = fileSystem_.exists(paths.compactionFile);
+    if (fileSystem_.exists(paths.boxFile))
+        return compactionFileExists ? CompactionLeftover::stale : CompactionLeftover::none;
+    return compactionFileExists ? CompactionLeftover::restore : CompactionLeftover::none;
 }
 
 }  // namespace tarnel

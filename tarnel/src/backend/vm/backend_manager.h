@@ -28,9 +28,11 @@ public:
     // a missing lock file or folder.
     // A damaged tail is always repaired (crash recovery is always on).
     std::unique_ptr<StorageBackendVm> open(const std::string& name, const std::optional<std::string>& folder);
-    // The box file to use: an interrupted compaction's file is dropped while the box
-    // file exists, restored when it is the only one left; else a new empty box file.
-    std::string findTarnelFileAndCleanUp(const BoxPaths& paths);
+    // Which file holds the box: the box file, whose interrupted compaction's file is to
+    // be dropped; else the compaction file, to be restored under the box file's name;
+    // else a new empty box file. The clean-up itself waits until the box has been read
+    // (StorageBackendVm::initialize), so that a failed open changes no file.
+    CompactionLeftover findTarnelFileAndCleanUp(const BoxPaths& paths);
 
 private:
     FileSystem& fileSystem_;

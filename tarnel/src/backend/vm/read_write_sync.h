@@ -16,8 +16,6 @@ public:
     template <typename Task> decltype(auto) syncWrite(Task&& task) { return run(std::forward<Task>(task)); }
     template <typename Task> decltype(auto) syncReadWrite(Task&& task) { return run(std::forward<Task>(task)); }
 
-    bool isBusy() const { return busy_; }
-
 private:
     template <typename Task> decltype(auto) run(Task&& task)
     {

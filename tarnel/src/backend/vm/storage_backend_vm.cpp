@@ -1,5 +1,6 @@
 #include "backend/vm/storage_backend_vm.h"
 
+#include "binary/binary_reader_impl.h"
 #include "crypto/crc32.h"
 #include "io/buffered_file_reader.h"
 #include "io/buffered_file_writer.h"
@@ -15,6 +16,9 @@ namespace {
 
 const char* const kUnexpectedEof = "Could not compact box: Unexpected EOF.";
 
+// A batch buffer grown beyond this (a large import) is not kept for the next batch.
+constexpr std::size_t kLargestKeptBuffer = 1 << 20;
+
 // Whether raw bytes read back for a frame are still exactly a valid frame of that length.
 bool isIntactFrame(const std::uint8_t* bytes, std::uint32_t length)
 {
@@ -27,8 +31,9 @@ bool isIntactFrame(const std::uint8_t* bytes, std::uint32_t length)
 
 }  // namespace
 
-StorageBackendVm::StorageBackendVm(FileSystem& fileSystem, BoxPaths paths, std::unique_ptr<File> lock)
-    : fileSystem_(fileSystem), paths_(std::move(paths)), lock_(std::move(lock))
+StorageBackendVm::StorageBackendVm(FileSystem& fileSystem, BoxPaths paths, std::unique_ptr<File> lock,
+                                   CompactionLeftover leftover)
+    : fileSystem_(fileSystem), paths_(std::move(paths)), lock_(std::move(lock)), leftover_(leftover)
 {
 }
 
@@ -43,7 +48,9 @@ File& StorageBackendVm::boxFile()
 
 void StorageBackendVm::open()
 {
-    file_ = fileSystem_.open(paths_.boxFile, OpenMode::readWrite);
+    const bool restoring = leftover_ == CompactionLeftover::restore;
+    file_ = fileSystem_.open(restoring ? paths_.compactionFile : paths_.boxFile,
+                             restoring ? OpenMode::read : OpenMode::readWrite);
     writeOffset_ = file_->size();
 }
 
@@ -51,22 +58,75 @@ void StorageBackendVm::initialize(const TypeRegistryImpl& registry, Keystore& ke
 {
     registry_ = &registry;
     const std::int64_t end = FrameIoHelper::framesFromFile(boxFile(), keystore, registry);
+    settleLeftover();
     if (end == -1)
         return;
     std::cerr << "Recovering corrupted box." << std::endl;
+    keepDamagedTail(static_cast<std::uint64_t>(end));
     boxFile().truncate(static_cast<std::uint64_t>(end));
     writeOffset_ = static_cast<std::uint64_t>(end);
 }
 
-EncodedBatch StorageBackendVm::encodeFrames(std::vector<Frame>& frames) const
+// A crash leaves at most one cut frame at the end. Usable frames behind the first
+// unusable one mean damage inside the file instead: cutting the file there would
+// destroy records that were written. They are copied to a file beside the box
+// (appended, never replaced) before the cut, as far as that is possible.
+void StorageBackendVm::keepDamagedTail(std::uint64_t end)
 {
-    EncodedBatch batch{writeOffset_, BinaryWriterImpl(*registry_)};
+    try {
+        File& file = boxFile();
+        const std::uint64_t size = file.size();
+        std::vector<std::uint8_t> tail(size - end);
+        tail.resize(file.readAt(end, tail.data(), tail.size()));
+        if (!holdsUsableFrame(tail))
+            return;
+        auto rescue = fileSystem_.open(paths_.damagedFile, OpenMode::readWrite);
+        rescue->writeAt(rescue->size(), tail.data(), tail.size());
+        rescue->sync();
+    } catch (const std::exception& error) {
+        std::cerr << "Could not keep the damaged part of " << paths_.boxFile << ": " << error.what() << std::endl;
+    }
+}
+
+bool StorageBackendVm::holdsUsableFrame(std::span<const std::uint8_t> tail) const
+{
+    BinaryReaderImpl reader(tail, *registry_);
+    for (std::size_t start = 1; start + 8 <= tail.size(); ++start) {
+        reader.seek(start);
+        if (reader.checkFrame())
+            return true;
+    }
+    return false;
+}
+
+void StorageBackendVm::settleLeftover()
+{
+    switch (leftover_) {
+    case CompactionLeftover::none:
+        break;
+    case CompactionLeftover::stale:
+        fileSystem_.remove(paths_.compactionFile);
+        break;
+    case CompactionLeftover::restore:
+        std::cerr << "Restoring compacted file." << std::endl;
+        fileSystem_.rename(paths_.compactionFile, paths_.boxFile);
+        file_ = fileSystem_.open(paths_.boxFile, OpenMode::readWrite);
+        break;
+    }
+    leftover_ = CompactionLeftover::none;
+}
+
+EncodedBatch StorageBackendVm::encodeFrames(std::vector<Frame>& frames)
+{
+    if (!writer_ || writer_->toBytes().size() > kLargestKeptBuffer)
+        writer_ = std::make_unique<BinaryWriterImpl>(*registry_);
+    writer_->clear();
     std::uint64_t offset = writeOffset_;
     for (Frame& frame : frames) {
-        offset += batch.writer.writeFrame(frame);
+        offset += writer_->writeFrame(frame);
         frame.offset = static_cast<std::int64_t>(offset - frame.length);
     }
-    return batch;
+    return EncodedBatch{writeOffset_, writer_->toBytes()};
 }
 
 void StorageBackendVm::writeFrames(const EncodedBatch& batch)
@@ -77,7 +137,7 @@ void StorageBackendVm::writeFrames(const EncodedBatch& batch)
         File& file = boxFile();
         if (tailDirty_)
             cutFailedWrite();
-        const auto bytes = batch.writer.toBytes();
+        const auto bytes = batch.bytes;
         try {
             file.writeAt(writeOffset_, bytes.data(), bytes.size());
         } catch (...) {
@@ -103,7 +163,10 @@ void StorageBackendVm::cutFailedWrite()
 std::unique_ptr<File> StorageBackendVm::writeCompactionFile(std::vector<Frame*>& frames, std::uint64_t& newLength)
 {
     auto compacted = fileSystem_.open(paths_.compactionFile, OpenMode::createTruncate);
-    BufferedFileReader reader(boxFile());
+    // A small box needs no full-size buffer: fresh memory is costly, and the volume
+    // slider compacts a one-frame box every few dozen puts.
+    BufferedFileReader reader(boxFile(), 0,
+                              std::min<std::uint64_t>(BufferedFileReader::kDefaultBufferSize, writeOffset_));
     BufferedFileWriter writer(*compacted);
     for (Frame* frame : frames) {
         if (frame->offset < 0)

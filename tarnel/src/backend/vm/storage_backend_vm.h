@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,24 @@ struct BoxPaths {
     std::string boxFile;
     std::string lockFile;
     std::string compactionFile;
+    // Receives what a repair cuts off when usable frames were behind the damage.
+    std::string damagedFile;
 };
 
-// Frames serialized for one write at a known file offset.
+// What an interrupted compaction left behind, settled once the box file has been read.
+enum class CompactionLeftover {
+    none,
+    // Beside the box file: never complete, deleted.
+    stale,
+    // In place of the box file: it is the box, moved to the box file's name.
+    restore,
+};
+
+// Frames serialized for one write at a known file offset; the bytes stay valid until
+// the next batch is encoded.
 struct EncodedBatch {
     std::uint64_t offset;
-    BinaryWriterImpl writer;
+    std::span<const std::uint8_t> bytes;
 };
 
 // The file side of one open box: appends frames, repairs a damaged tail when the box
@@ -32,20 +45,23 @@ struct EncodedBatch {
 // the box's lock from creation to close.
 class StorageBackendVm {
 public:
-    StorageBackendVm(FileSystem& fileSystem, BoxPaths paths, std::unique_ptr<File> lock);
+    StorageBackendVm(FileSystem& fileSystem, BoxPaths paths, std::unique_ptr<File> lock,
+                     CompactionLeftover leftover = CompactionLeftover::none);
     ~StorageBackendVm();
     StorageBackendVm(const StorageBackendVm&) = delete;
     StorageBackendVm& operator=(const StorageBackendVm&) = delete;
 
-    // Opens the box file; the write offset becomes its length.
+    // Opens the box file (the compaction file when it is to be restored); the write
+    // offset becomes its length.
     void open();
-    // Parses the box file into the keystore and cuts a damaged tail away.
+    // Parses the box file into the keystore; only when that succeeded, settles the
+    // compaction leftover and cuts a damaged tail away, so a failed open changes no file.
     void initialize(const TypeRegistryImpl& registry, Keystore& keystore);
 
     // Serializes frames to be written at the current end, setting each frame's length
     // and the offset it will have. Throws (changing nothing) for a value that cannot
     // be written.
-    EncodedBatch encodeFrames(std::vector<Frame>& frames) const;
+    EncodedBatch encodeFrames(std::vector<Frame>& frames);
     // Appends an encoded batch. On failure the write offset stays where it was and
     // the bytes of the failed write are cut off again.
     void writeFrames(const EncodedBatch& batch);
@@ -56,20 +72,24 @@ public:
     // Releases the files and deletes the lock file while still holding the lock.
     void close();
 
-    std::uint64_t writeOffset() const { return writeOffset_; }
     bool isCompactionScheduled() const { return compactionScheduled_; }
-    const BoxPaths& paths() const { return paths_; }
 
 private:
     File& boxFile();
+    void settleLeftover();
+    void keepDamagedTail(std::uint64_t end);
+    bool holdsUsableFrame(std::span<const std::uint8_t> tail) const;
     void cutFailedWrite();
     std::unique_ptr<File> writeCompactionFile(std::vector<Frame*>& frames, std::uint64_t& newLength);
 
     FileSystem& fileSystem_;
     BoxPaths paths_;
     std::unique_ptr<File> lock_;
+    CompactionLeftover leftover_;
     std::unique_ptr<File> file_;
     const TypeRegistryImpl* registry_ = nullptr;
+    // One buffer serves every batch: nothing stays in it from one write to the next.
+    std::unique_ptr<BinaryWriterImpl> writer_;
     ReadWriteSync sync_;
     std::uint64_t writeOffset_ = 0;
     // Bytes of a failed write may lie beyond the write offset and could not be cut

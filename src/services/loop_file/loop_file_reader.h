@@ -1,0 +1,30 @@
+#pragma once
+
+#include "models/track_loop.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace orvanta {
+
+// An element of "loops" with all four members present and of their types.
+struct ValidatedLoop {
+    QString trackKey;
+    TrackLoop loop;
+};
+
+struct LoopFileContent {
+    std::vector<ValidatedLoop> validLoops;  // in file order
+    int invalid = 0;                        // elements that are not objects or lack a member
+};
+
+// Checks a loop file's text and takes out its valid entries. Throws FormatError for
+// text that is not JSON (with the parser's description), a root that is not an object
+// ("JSON-Root ist kein Objekt.") and a wrong "format" or "version" ("Unbekanntes
+// Loop-DB Format."). Throws TypeError for "loops" that is not an array and for an
+// entry member of the wrong type. Missing or null "loops" count as no entries.
+LoopFileContent readLoopFile(const QByteArray& utf8);
+
+}  // namespace orvanta

@@ -1,0 +1,144 @@
+#include "models/type_error.h"
+#include "services/format_error.h"
+#include "services/loop_file/loop_file_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+QByteArray withLoops(const char* loops)
+{
+    return QByteArray(R"({"format": "tessilo.loopdb", "version": 1, "loops": )") + loops + "}";
+}
+
+QString formatErrorOf(const QByteArray& text)
+{
+    try {
+        readLoopFile(text);
+    } catch (const FormatError& error) {
+        return error.message();
+    }
+    return QStringLiteral("(accepted)");
+}
+
+TEST(LoopFileReader, RejectsWithTheUsersMessage)
+{
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"[]", "JSON-Root ist kein Objekt."},
+        {R"("tessilo.loopdb")", "JSON-Root ist kein Objekt."},
+        {"null", "JSON-Root ist kein Objekt."},
+        {R"({"format": "Tessilo.loopdb", "version": 1})", "Unbekanntes Loop-DB Format."},
+        {R"({"format": " tessilo.loopdb", "version": 1})", "Unbekanntes Loop-DB Format."},
+        {R"({"format": "tessilo.loopdb", "version": "1"})", "Unbekanntes Loop-DB Format."},
+        {R"({"format": "tessilo.loopdb", "version": 2})", "Unbekanntes Loop-DB Format."},
+        {R"({"format": "tessilo.loopdb", "version": 1.5})", "Unbekanntes Loop-DB Format."},
+        {R"({"format": "tessilo.loopdb"})", "Unbekanntes Loop-DB Format."},
+        {R"({"version": 1, "loops": []})", "Unbekanntes Loop-DB Format."},
+        {R"({"format": null, "version": 1})", "Unbekanntes Loop-DB Format."},
+        // A wrong "loops" is only looked at once the format is known.
+        {R"({"format": "tessilo", "version": 1, "loops": 7})", "Unbekanntes Loop-DB Format."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatErrorOf(c.text), QString::fromUtf8(c.message)) << c.text;
+}
+
+TEST(LoopFileReader, TextThatIsNotJsonGivesTheParsersDescription)
+{
+    for (const char* text : {"", "{", R"({"format": "tessilo.loopdb",})", "{'format': 1}", "{} {}",
+                             R"({"format": "tessilo.loopdb", "version": 1, "loops": [{"a": 1e999}]})"}) {
+        const QString message = formatErrorOf(text);
+        EXPECT_NE(message, "(accepted)") << text;
+        EXPECT_FALSE(message.isEmpty()) << text;
+        EXPECT_FALSE(message.startsWith(QLatin1Char('['))) << message.toStdString();
+    }
+    EXPECT_TRUE(formatErrorOf("{").contains(QLatin1String("line 1")));
+}
+
+TEST(LoopFileReader, AcceptsHandMadeFiles)
+{
+    const QByteArray text = R"({
+        "version": 1.0, "loops": [{"enabled": true, "b": 20, "a": 5, "trackKey": "fs:1:a.mp3", "note": "x"}],
+        "format": "tessilo.loopdb", "count": 99, "exportedAt": false, "extra": {}})";
+    const LoopFileContent content = readLoopFile(text);
+    ASSERT_EQ(content.validLoops.size(), 1u);
+    EXPECT_EQ(content.validLoops[0].trackKey, "fs:1:a.mp3");
+    EXPECT_EQ(content.validLoops[0].loop.a, 5.0);
+    EXPECT_EQ(content.validLoops[0].loop.b, 20.0);
+    EXPECT_TRUE(content.validLoops[0].loop.enabled);
+}
+
+TEST(LoopFileReader, MissingOrNullLoopsMeanNoEntries)
+{
+    for (const QByteArray& text : {QByteArray(R"({"format": "tessilo.loopdb", "version": 1})"), withLoops("null"),
+                                  withLoops("[]")}) {
+        const LoopFileContent content = readLoopFile(text);
+        EXPECT_TRUE(content.validLoops.empty());
+        EXPECT_EQ(content.invalid, 0);
+    }
+}
+
+TEST(LoopFileReader, CountsElementsThatAreNotObjectsOrLackAMemberAsInvalid)
+{
+    const LoopFileContent content = readLoopFile(withLoops(R"([
+        {"trackKey": "fs:1:ok.mp3", "a": 1, "b": 2.5, "enabled": false},
+        3, "text", [], null, true, {},
+        {"a": 1, "b": 2, "enabled": true},
+        {"trackKey": "k", "b": 2, "enabled": true},
+        {"trackKey": "k", "a": 1, "enabled": true},
+        {"trackKey": "k", "a": 1, "b": 2},
+        {"trackKey": null, "a": 1, "b": 2, "enabled": true},
+        {"trackKey": "k", "a": 1, "b": 2, "enabled": null},
+        {"trackKey": "", "a": -4, "b": -9, "enabled": true}
+    ])"));
+    EXPECT_EQ(content.invalid, 12);
+    ASSERT_EQ(content.validLoops.size(), 2u);
+    EXPECT_EQ(content.validLoops[0].trackKey, "fs:1:ok.mp3");
+    // No range or order test, and an empty key is a key.
+    EXPECT_EQ(content.validLoops[1].trackKey, "");
+    EXPECT_EQ(content.validLoops[1].loop.a, -4.0);
+    EXPECT_EQ(content.validLoops[1].loop.b, -9.0);
+}
+
+TEST(LoopFileReader, AMemberOfTheWrongKindEndsTheWholeReadWithATypeError)
+{
+    const char* cases[] = {
+        R"({"trackKey": "k", "a": 1, "b": 2, "enabled": 1})",
+        R"({"trackKey": "k", "a": 1, "b": 2, "enabled": "true"})",
+        R"({"trackKey": 5, "a": 1, "b": 2, "enabled": true})",
+        R"({"trackKey": "k", "a": "1", "b": 2, "enabled": true})",
+        R"({"trackKey": "k", "a": 1, "b": [2], "enabled": true})",
+        // Absent members elsewhere do not make the element merely invalid.
+        R"({"enabled": 0})",
+    };
+    for (const char* element : cases) {
+        const QByteArray text = withLoops((std::string("[{\"trackKey\": \"ok\", \"a\": 1, \"b\": 2, \"enabled\": true}, ") +
+                                           element + "]")
+                                              .c_str());
+        // Not a format error: the tools page must not show it as a rejected file.
+        EXPECT_THROW(formatErrorOf(text), TypeError) << element;
+    }
+}
+
+TEST(LoopFileReader, LoopsThatAreNotAnArrayAreATypeError)
+{
+    for (const char* loops : {"{}", R"("[]")", "1", "true"})
+        EXPECT_THROW(formatErrorOf(withLoops(loops)), TypeError) << loops;
+    EXPECT_THROW(
+        {
+            try {
+                readLoopFile(withLoops(R"({"a": 1})"));
+            } catch (const TypeError& error) {
+                EXPECT_EQ(error.message(),
+                          "type '_Map<String, dynamic>' is not a subtype of type 'List<dynamic>?' in type cast");
+                throw;
+            }
+        },
+        TypeError);
+}
+
+}  // namespace
+}  // namespace orvanta

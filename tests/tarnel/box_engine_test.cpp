@@ -1,0 +1,584 @@
+#include "backend/vm/storage_backend_vm.h"
+#include "box/keystore.h"
+#include "box_test_fixture.h"
+#include "fault_injecting_file_system.h"
+#include "tarnel/tarnel_error.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <system_error>
+
+namespace tarnel::test {
+namespace {
+
+using BoxEngine = BoxTest;
+
+template <typename Error, typename Call> std::string messageOf(Call&& call)
+{
+    try {
+        call();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "(nothing thrown)";
+}
+
+TEST_F(BoxEngine, OpensBoxesUnderTheirLowerCasedName)
+{
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("lastSelected");
+    EXPECT_TRUE(std::filesystem::exists(path("lastselected.tarnel")));
+    EXPECT_TRUE(std::filesystem::exists(path("lastselected.lock")));
+    EXPECT_EQ(&tarnel->openBox("LASTSELECTED"), &box);
+    EXPECT_EQ(&tarnel->box("LastSelected"), &box);
+    EXPECT_TRUE(tarnel->isBoxOpen("lastselected"));
+    EXPECT_FALSE(tarnel->isBoxOpen("settings"));
+}
+
+TEST_F(BoxEngine, TrailingSeparatorOfTheHomeFolderIsDropped)
+{
+    TarnelImpl tarnel;
+    tarnel.init(folder() + "/");
+    tarnel.openBox("settings").put("volume", 0.5);
+    EXPECT_EQ(framesIn("settings.tarnel").size(), 1u);
+}
+
+TEST_F(BoxEngine, CreatesAMissingHomeFolder)
+{
+    TarnelImpl tarnel;
+    tarnel.init(folder() + "/a/b");
+    tarnel.openBox("settings");
+    EXPECT_TRUE(std::filesystem::exists(path("a/b/settings.tarnel")));
+}
+
+TEST_F(BoxEngine, ReportsMisuseWithItsOwnMessages)
+{
+    TarnelImpl uninitialized;
+    EXPECT_EQ(messageOf<TarnelError>([&] { uninitialized.openBox("settings"); }),
+              "TarnelError: You need to initialize Tarnel or provide a path to store the box.");
+    auto tarnel = engine();
+    EXPECT_EQ(messageOf<TarnelError>([&] { tarnel->box("settings"); }),
+              "TarnelError: Box not found. Did you forget to call Tarnel.openBox()?");
+
+    BoxImpl& box = tarnel->openBox("settings");
+    box.close();
+    box.close();
+    EXPECT_FALSE(tarnel->isBoxOpen("settings"));
+    EXPECT_FALSE(std::filesystem::exists(path("settings.lock")));
+    for (const auto& call : std::vector<std::function<void()>>{
+             [&] { box.get("volume"); }, [&] { box.put("volume", 1.0); }, [&] { box.keys(); },
+             [&] { box.clear(); }, [&] { box.compact(); }, [&] { box.containsKey(1); }})
+        EXPECT_EQ(messageOf<TarnelError>(call), "TarnelError: Box has already been closed.");
+
+    // A closed box can be opened again, as a new box.
+    BoxImpl& again = tarnel->openBox("settings");
+    EXPECT_NE(&again, &box);
+    EXPECT_TRUE(again.isOpen());
+}
+
+TEST_F(BoxEngine, PutIsVisibleAtOnceAndSurvivesAReopen)
+{
+    {
+        auto tarnel = engine();
+        BoxImpl& box = tarnel->openBox("tracks");
+        box.put("fs:1:song.mp3", ValueMap{{"a", 1.5}, {"b", -1.0}, {"enabled", true}});
+        EXPECT_EQ(*box.get("fs:1:song.mp3"), Value(ValueMap{{"a", 1.5}, {"b", -1.0}, {"enabled", true}}));
+        box.putAll({{3, "x"}, {1, "y"}, {"b", nullptr}});
+        EXPECT_EQ(box.keys(), (std::vector<Key>{1, 3, "b", "fs:1:song.mp3"}));
+    }
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("tracks");
+    EXPECT_EQ(box.keys(), (std::vector<Key>{1, 3, "b", "fs:1:song.mp3"}));
+    EXPECT_TRUE(box.containsKey("b"));
+    EXPECT_TRUE(box.get("b")->isNull());
+    EXPECT_EQ(box.get("absent"), nullptr);
+}
+
+TEST_F(BoxEngine, OpensAFileBuiltByteByByteFromTheFormat)
+{
+    Bytes file = encode({Frame::put("volume", 0.25), Frame::put(2, "fs:2:a.mp3"), Frame::put("volume", 0.5),
+                         Frame::put(9, true)});
+    const Bytes deletion{0x0d, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x72, 0x3b, 0x4f, 0xbd};
+    file.insert(file.end(), deletion.begin(), deletion.end());
+    writeFile("settings.tarnel", file);
+
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("settings");
+    EXPECT_EQ(box.keys(), (std::vector<Key>{9, "volume"}));
+    EXPECT_EQ(*box.get("volume"), Value(0.5));
+    EXPECT_EQ(box.keystore().deletedEntries(), 2u);
+    EXPECT_EQ(contents("settings.tarnel"), asString(file));
+}
+
+TEST_F(BoxEngine, RepairsATailCutAtAnyByte)
+{
+    const std::vector<Frame> frames{Frame::put("volume", 0.5), Frame::put(1, ValueMap{{"mode", "folder"}}),
+                                    Frame::put("playFromAAfterTrackChange", true)};
+    const Bytes whole = encode(frames);
+    std::vector<std::size_t> ends;
+    for (std::size_t end = 0; const Frame& frame : frames)
+        ends.push_back(end += encode({frame}).size());
+
+    for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        writeFile("settings.tarnel", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
+        std::size_t complete = 0;
+        while (complete < ends.size() && ends[complete] <= cut)
+            ++complete;
+        const std::size_t validEnd = complete == 0 ? 0 : ends[complete - 1];
+        {
+            testing::internal::CaptureStderr();
+            auto tarnel = engine();
+            BoxImpl& box = tarnel->openBox("settings");
+            const std::string diagnostics = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(diagnostics, cut == validEnd ? "" : "Recovering corrupted box.\n");
+            EXPECT_EQ(box.length(), complete);
+            EXPECT_EQ(contents("settings.tarnel").size(), validEnd);
+            EXPECT_FALSE(std::filesystem::exists(path("settings.tarnel.damaged")));
+            box.put("after", 1);
+        }
+        auto tarnel = engine();
+        BoxImpl& box = tarnel->openBox("settings");
+        EXPECT_EQ(box.length(), complete + 1);
+        EXPECT_EQ(*box.get("after"), Value(1));
+    }
+}
+
+TEST_F(BoxEngine, DamagedFrameEndsTheUsablePart)
+{
+    Bytes file = encode({Frame::put("a", 1), Frame::put("b", 2), Frame::put("c", 3)});
+    const std::size_t second = encode({Frame::put("a", 1)}).size();
+    file[second + 6] ^= 0x40;
+    writeFile("box.tarnel", file);
+
+    testing::internal::CaptureStderr();
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("box");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Recovering corrupted box.\n");
+    EXPECT_EQ(box.keys(), (std::vector<Key>{"a"}));
+    EXPECT_EQ(contents("box.tarnel").size(), second);
+    // The cut-off part still held frame "c": it is kept beside the box.
+    EXPECT_EQ(contents("box.tarnel.damaged"), asString(Bytes(file.begin() + static_cast<std::ptrdiff_t>(second), file.end())));
+}
+
+TEST_F(BoxEngine, UndecodableFrameFailsTheOpenAndChangesNoFile)
+{
+    // A valid frame, a checksum-valid frame of unknown type id 13, and a cut-off tail.
+    Bytes file = encode({Frame::put("a", 1)});
+    Bytes bad = encode({Frame::put("b", 2)});
+    bad[7] = 13;
+    resealFrame(bad);
+    file.insert(file.end(), bad.begin(), bad.end());
+    file.push_back(0x42);
+    writeFile("box.tarnel", file);
+    writeFile("box.tarnelc", {1, 2, 3});
+    writeFile("box.lock", {});
+
+    auto tarnel = engine();
+    EXPECT_EQ(messageOf<TarnelError>([&] { tarnel->openBox("box"); }),
+              "TarnelError: Cannot read, unknown typeId: 13. Did you forget to register an adapter?");
+    EXPECT_FALSE(tarnel->isBoxOpen("box"));
+    EXPECT_EQ(contents("box.tarnel"), asString(file));
+    EXPECT_EQ(contents("box.tarnelc"), asString(Bytes{1, 2, 3}));
+    EXPECT_TRUE(std::filesystem::exists(path("box.lock")));
+    // The failed open released the lock.
+    engine()->openBox("other");
+    EXPECT_THROW(engine()->openBox("box"), TarnelError);
+}
+
+TEST_F(BoxEngine, UndecodableFrameFailsTheOpenEvenWhenSuperseded)
+{
+    Bytes file = encode({Frame::put("a", 1)});
+    file[7] = 13;  // the value's type id
+    resealFrame(file);
+    const Bytes later = encode({Frame::put("a", 2), Frame::deletion("a")});
+    file.insert(file.end(), later.begin(), later.end());
+    writeFile("box.tarnel", file);
+    EXPECT_THROW(engine()->openBox("box"), TarnelError);
+    EXPECT_EQ(contents("box.tarnel"), asString(file));
+}
+
+// Opening sorts the file's keys in one go; they must come out in the order that
+// inserting them one by one gives, also where texts share long beginnings, hold NUL
+// bytes or characters beyond U+FFFF.
+TEST_F(BoxEngine, OpenOrdersKeysAsInsertingDoes)
+{
+    const std::vector<std::string> pieces{"fs:1:", "fs:2:", "file:1:", "Song ", "song ", "\xEF\xBF\xBD",
+                                          "\xF0\x9F\x8E\xB8", std::string(1, '\0'), "0", "00000000"};
+    std::uint64_t state = 99;
+    std::vector<Frame> frames;
+    Keystore expected;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        for (int piece = 0; piece < 1 + i % 7; ++piece) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            text += pieces[(state >> 33) % pieces.size()];
+        }
+        const Key key = i % 10 == 0 ? Key(static_cast<std::int64_t>(state >> 40)) : Key(text.substr(0, 255));
+        frames.push_back(i % 13 == 0 ? Frame::deletion(key) : Frame::put(key, i));
+        expected.insert(Frame(frames.back()));
+    }
+    writeFile("box.tarnel", encode(frames));
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("box");
+    EXPECT_EQ(box.keys(), expected.getKeys());
+    EXPECT_EQ(box.keystore().deletedEntries(), expected.deletedEntries());
+    for (Frame* frame : expected.frames())
+        EXPECT_EQ(*box.get(frame->key), frame->value);
+}
+
+TEST_F(BoxEngine, DropsTheCompactionFileBesideABoxFile)
+{
+    const Bytes box = encode({Frame::put("a", 1)});
+    writeFile("box.tarnel", box);
+    writeFile("box.tarnelc", encode({Frame::put("b", 2)}));
+    auto tarnel = engine();
+    EXPECT_EQ(tarnel->openBox("box").keys(), (std::vector<Key>{"a"}));
+    EXPECT_FALSE(std::filesystem::exists(path("box.tarnelc")));
+    EXPECT_EQ(contents("box.tarnel"), asString(box));
+}
+
+TEST_F(BoxEngine, RestoresALoneCompactionFile)
+{
+    const Bytes compacted = encode({Frame::put("b", 2)});
+    writeFile("box.tarnelc", compacted);
+    testing::internal::CaptureStderr();
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("box");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Restoring compacted file.\n");
+    EXPECT_EQ(box.keys(), (std::vector<Key>{"b"}));
+    EXPECT_FALSE(std::filesystem::exists(path("box.tarnelc")));
+    EXPECT_EQ(contents("box.tarnel"), asString(compacted));
+    box.put("c", 3);
+    EXPECT_EQ(framesIn("box.tarnel").size(), 2u);
+}
+
+TEST_F(BoxEngine, SixtySecondPutOfOneKeyCompactsToOneFrame)
+{
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("settings");
+    for (int i = 1; i <= 61; ++i)
+        box.put("volume", i / 100.0);
+    EXPECT_EQ(framesIn("settings.tarnel").size(), 61u);
+    box.put("volume", 0.62);
+    const auto frames = framesIn("settings.tarnel");
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].value, Value(0.62));
+    EXPECT_EQ(contents("settings.tarnel").size(), 25u);
+    EXPECT_EQ(box.keystore().deletedEntries(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(path("settings.tarnelc")));
+
+    // Later puts append behind the compacted frame.
+    box.put("volume", 0.7);
+    EXPECT_EQ(framesIn("settings.tarnel").size(), 2u);
+    EXPECT_EQ(engine()->openBox("other").length(), 0u);
+}
+
+TEST_F(BoxEngine, CompactsWhenSupersededFramesPassFifteenPercent)
+{
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("tracks");
+    std::vector<std::pair<Key, Value>> entries;
+    for (int i = 0; i < 1000; ++i)
+        entries.emplace_back("fs:1:track " + std::to_string(i), i);
+    box.putAll(entries);
+    for (int i = 0; i < 150; ++i)
+        box.put("fs:1:track " + std::to_string(i), -i);
+    EXPECT_EQ(framesIn("tracks.tarnel").size(), 1150u);
+    box.put("fs:1:track 150", -150);
+    EXPECT_EQ(framesIn("tracks.tarnel").size(), 1000u);
+
+    auto reopened = engine(makeNativeFileSystem());
+    tarnel.reset();
+    BoxImpl& again = reopened->openBox("tracks");
+    EXPECT_EQ(again.length(), 1000u);
+    EXPECT_EQ(*again.get("fs:1:track 150"), Value(-150));
+    EXPECT_EQ(*again.get("fs:1:track 151"), Value(151));
+    EXPECT_EQ(again.keystore().deletedEntries(), 0u);
+}
+
+TEST_F(BoxEngine, CompactionKeepsFramesAcrossBufferBoundaries)
+{
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("big");
+    const std::string large(70000, 'x');
+    box.put("large", large);
+    for (int i = 0; i < 3000; ++i)
+        box.put("k" + std::to_string(i % 300), std::string(100 + i % 50, 'y'));
+    box.compact();
+    tarnel.reset();
+    auto reopened = engine();
+    BoxImpl& again = reopened->openBox("big");
+    EXPECT_EQ(*again.get("large"), Value(large));
+    EXPECT_EQ(again.length(), 301u);
+    EXPECT_EQ(framesIn("big.tarnel").size(), 301u);
+}
+
+TEST_F(BoxEngine, ClearEmptiesTheFileAndReturnsTheKeyCount)
+{
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("tracks");
+    box.putAll({{"a", 1}, {"b", 2}, {"c", 3}});
+    box.put("a", 4);
+    EXPECT_EQ(box.clear(), 3u);
+    EXPECT_EQ(contents("tracks.tarnel").size(), 0u);
+    EXPECT_TRUE(box.keys().empty());
+    EXPECT_EQ(box.keystore().deletedEntries(), 0u);
+    EXPECT_EQ(box.clear(), 0u);
+    box.put("d", 5);
+    tarnel.reset();
+    EXPECT_EQ(engine()->openBox("tracks").keys(), (std::vector<Key>{"d"}));
+}
+
+TEST_F(BoxEngine, RefusesUnencodableKeysBeforeAnyChange)
+{
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("tracks");
+    box.put("kept", 1);
+    const std::string before = contents("tracks.tarnel");
+    const std::string longKey(256, 'x');
+    EXPECT_EQ(messageOf<TarnelError>([&] { box.put(longKey, 1); }),
+              "TarnelError: Text keys may take at most 255 bytes in UTF-8, this one takes 256.");
+    EXPECT_EQ(messageOf<TarnelError>([&] { box.put(-1, 1); }),
+              "TarnelError: Integer keys must be between 0 and 4294967295, got -1.");
+    EXPECT_THROW(box.put(std::int64_t{4294967296}, 1), TarnelError);
+    EXPECT_THROW(box.put(std::string("\xC3"), 1), TarnelError);
+    EXPECT_THROW(box.putAll({{"fine", 1}, {longKey, 2}}), TarnelError);
+    EXPECT_EQ(box.keys(), (std::vector<Key>{"kept"}));
+    EXPECT_EQ(contents("tracks.tarnel"), before);
+    EXPECT_FALSE(Key(longKey).isEncodable());
+    EXPECT_TRUE(Key::isEncodable(std::string(255, 'x')));
+
+    box.put(std::string(255, 'x'), 1);
+    box.put(std::int64_t{4294967295}, 2);
+    EXPECT_EQ(box.length(), 3u);
+}
+
+TEST_F(BoxEngine, UnwritableValueChangesNothing)
+{
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("tracks");
+    box.put("a", 1);
+    EXPECT_THROW(box.putAll({{"a", 2}, {"b", std::string("\xFF")}}), TarnelError);
+    EXPECT_EQ(*box.get("a"), Value(1));
+    EXPECT_FALSE(box.containsKey("b"));
+    EXPECT_EQ(framesIn("tracks.tarnel").size(), 1u);
+}
+
+TEST_F(BoxEngine, PutAllTakesTheLastValueOfARepeatedKey)
+{
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("tracks");
+    box.putAll({{"b", 1}, {"a", 1}, {"b", 2}});
+    const auto frames = framesIn("tracks.tarnel");
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].key, Key("b"));
+    EXPECT_EQ(frames[0].value, Value(2));
+    EXPECT_EQ(box.keystore().deletedEntries(), 0u);
+}
+
+class BoxWithFaults : public BoxTest {
+protected:
+    std::shared_ptr<FaultInjectingFileSystem> faults = std::make_shared<FaultInjectingFileSystem>();
+};
+
+TEST_F(BoxWithFaults, FailedWriteRestoresTheOldValueAndCutsItsBytes)
+{
+    auto tarnel = engine(faults);
+    BoxImpl& box = tarnel->openBox("tracks");
+    box.putAll({{"a", 1}, {"b", 1}});
+    const std::string before = contents("tracks.tarnel");
+
+    faults->failWrite(1, 10);
+    EXPECT_THROW(box.putAll({{"a", 2}, {"c", 2}}), std::system_error);
+    EXPECT_EQ(*box.get("a"), Value(1));
+    EXPECT_FALSE(box.containsKey("c"));
+    EXPECT_EQ(contents("tracks.tarnel"), before);
+
+    box.put("b", 3);
+    tarnel.reset();
+    auto reopened = engine();
+    BoxImpl& again = reopened->openBox("tracks");
+    EXPECT_EQ(*again.get("a"), Value(1));
+    EXPECT_EQ(*again.get("b"), Value(3));
+    EXPECT_FALSE(again.containsKey("c"));
+}
+
+TEST_F(BoxWithFaults, FailedPutAllWithARepeatedKeyRestoresTheCommittedValue)
+{
+    auto tarnel = engine(faults);
+    BoxImpl& box = tarnel->openBox("tracks");
+    box.put("k", "committed");
+    faults->failWrite(1);
+    EXPECT_THROW(box.putAll({{"k", "first"}, {"k", "second"}}), std::system_error);
+    EXPECT_EQ(*box.get("k"), Value("committed"));
+    box.put("other", 1);
+    for (int i = 0; i < 60; ++i)
+        box.put("other", i);
+    tarnel.reset();
+    auto reopened = engine();
+    EXPECT_EQ(*reopened->openBox("tracks").get("k"), Value("committed"));
+}
+
+// Left behind, a failed batch whose first frame has the length of the next put would
+// be read as committed at the next open.
+TEST_F(BoxWithFaults, BytesOfAFailedBatchNeverComeBack)
+{
+    auto tarnel = engine(faults);
+    BoxImpl& box = tarnel->openBox("tracks");
+    box.put("k", "committed");
+    const std::size_t firstFrame = encode({Frame::put("x", "same size!")}).size();
+    faults->failWrite(1, 2 * firstFrame);
+    faults->failNext("truncate");
+    EXPECT_THROW(box.putAll({{"x", "same size!"}, {"k", "failed"}}), std::system_error);
+    box.put("y", "same size!");
+    tarnel.reset();
+    auto reopened = engine();
+    EXPECT_EQ(*reopened->openBox("tracks").get("k"), Value("committed"));
+    EXPECT_FALSE(reopened->openBox("tracks").containsKey("x"));
+}
+
+TEST_F(BoxWithFaults, FullDiskFailsThePutAndKeepsTheBox)
+{
+    auto tarnel = engine(faults);
+    BoxImpl& box = tarnel->openBox("settings");
+    box.put("volume", 0.5);
+    faults->diskFull(5);
+    try {
+        box.put("volume", 0.75);
+        FAIL();
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), ENOSPC);
+    }
+    EXPECT_EQ(*box.get("volume"), Value(0.5));
+    EXPECT_EQ(framesIn("settings.tarnel").size(), 1u);
+    EXPECT_EQ(contents("settings.tarnel").size(), 25u);
+}
+
+// A compaction that fails at any step leaves the old box file in use; the put that
+// triggered it fails although its own frame is in the file, and later puts work.
+TEST_F(BoxWithFaults, FailedCompactionKeepsServingFromTheOldFile)
+{
+    for (const std::string operation : {"create", "write", "sync", "rename"}) {
+        SCOPED_TRACE(operation);
+        std::filesystem::remove(path("settings.tarnel"));
+        auto fileSystem = std::make_shared<FaultInjectingFileSystem>();
+        auto tarnel = engine(fileSystem);
+        BoxImpl& box = tarnel->openBox("settings");
+        for (int i = 1; i <= 61; ++i)
+            box.put("volume", i / 100.0);
+        if (operation == "write")
+            fileSystem->failWrite(2);
+        else
+            fileSystem->failNext(operation);
+        EXPECT_THROW(box.put("volume", 0.62), std::system_error);
+        EXPECT_EQ(*box.get("volume"), Value(0.62));
+        EXPECT_FALSE(std::filesystem::exists(path("settings.tarnelc")));
+        EXPECT_EQ(framesIn("settings.tarnel").size(), 62u);
+        EXPECT_TRUE(box.backend().isCompactionScheduled());
+
+        for (int i = 0; i < 100; ++i)
+            box.put("volume", 0.9);
+        box.put("balance", 0.1);
+        tarnel.reset();
+        auto reopened = engine();
+        BoxImpl& again = reopened->openBox("settings");
+        EXPECT_EQ(*again.get("volume"), Value(0.9));
+        EXPECT_EQ(*again.get("balance"), Value(0.1));
+    }
+}
+
+TEST_F(BoxWithFaults, FolderSyncFailureAfterTheRenameWritesToTheNewFile)
+{
+    auto tarnel = engine(faults);
+    BoxImpl& box = tarnel->openBox("settings");
+    for (int i = 1; i <= 61; ++i)
+        box.put("volume", i / 100.0);
+    faults->failNext("syncdir");
+    EXPECT_THROW(box.put("volume", 0.62), std::system_error);
+    box.put("balance", 0.1);
+    tarnel.reset();
+    auto reopened = engine();
+    BoxImpl& again = reopened->openBox("settings");
+    EXPECT_EQ(*again.get("volume"), Value(0.62));
+    EXPECT_EQ(*again.get("balance"), Value(0.1));
+    EXPECT_EQ(framesIn("settings.tarnel").size(), 2u);
+}
+
+TEST_F(BoxWithFaults, CompactionFlushesTheNewFileBeforeItReplacesTheOldOne)
+{
+    auto tarnel = engine(faults);
+    BoxImpl& box = tarnel->openBox("settings");
+    for (int i = 1; i <= 61; ++i)
+        box.put("volume", i / 100.0);
+    const std::size_t start = faults->log().size();
+    box.put("volume", 0.62);
+    const std::vector<std::string> steps(faults->log().begin() + static_cast<std::ptrdiff_t>(start),
+                                         faults->log().end());
+    const std::string folderName = std::filesystem::path(folder()).filename().string();
+    EXPECT_EQ(steps, (std::vector<std::string>{"write settings.tarnel", "create settings.tarnelc",
+                                               "write settings.tarnelc", "sync settings.tarnelc",
+                                               "rename settings.tarnelc", "syncdir " + folderName}));
+}
+
+TEST_F(BoxEngine, CompactionOfAShortFileFailsWithUnexpectedEof)
+{
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("settings");
+    box.put("balance", 0.5);
+    for (int i = 1; i <= 61; ++i)
+        box.put("volume", i / 100.0);
+    std::filesystem::resize_file(path("settings.tarnel"), 10);
+    EXPECT_EQ(messageOf<TarnelError>([&] { box.compact(); }), "TarnelError: Could not compact box: Unexpected EOF.");
+    EXPECT_FALSE(std::filesystem::exists(path("settings.tarnelc")));
+    EXPECT_EQ(*box.get("volume"), Value(0.61));
+    box.put("after", 1);
+    EXPECT_TRUE(box.containsKey("after"));
+}
+
+TEST_F(BoxEngine, CompactionRewritesAFrameDamagedSinceItWasWritten)
+{
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("settings");
+    box.put("balance", 0.5);
+    box.put("mode", "loop");
+    {
+        std::fstream file(path("settings.tarnel"), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(14);
+        file.put('\x55');
+    }
+    for (int i = 1; i <= 62; ++i)
+        box.put("volume", i / 100.0);
+    EXPECT_EQ(framesIn("settings.tarnel").size(), 3u);
+    tarnel.reset();
+    auto reopened = engine();
+    BoxImpl& again = reopened->openBox("settings");
+    EXPECT_EQ(*again.get("balance"), Value(0.5));
+    EXPECT_EQ(*again.get("mode"), Value("loop"));
+    EXPECT_EQ(*again.get("volume"), Value(0.62));
+}
+
+TEST_F(BoxEngine, ASecondEngineInThisProcessCannotOpenAnOpenBox)
+{
+    auto first = engine();
+    first->openBox("settings");
+    auto second = engine();
+    EXPECT_THROW(second->openBox("settings"), std::system_error);
+    EXPECT_TRUE(std::filesystem::exists(path("settings.lock")));
+}
+
+TEST_F(BoxEngine, CloseDeletesTheLockFileAndLetsOthersIn)
+{
+    auto first = engine();
+    first->openBox("settings").put("volume", 0.5);
+    first->box("settings").close();
+    EXPECT_FALSE(std::filesystem::exists(path("settings.lock")));
+    auto second = engine();
+    EXPECT_EQ(*second->openBox("settings").get("volume"), Value(0.5));
+    EXPECT_TRUE(std::filesystem::exists(path("settings.lock")));
+}
+
+}  // namespace
+}  // namespace tarnel::test

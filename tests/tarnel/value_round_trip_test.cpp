@@ -1,0 +1,74 @@
+#include "box_test_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tarnel::test {
+namespace {
+
+using ValueRoundTrip = BoxTest;
+
+// Every value kind, written by the box and read back from the file by a new engine.
+TEST_F(ValueRoundTrip, EveryKindComesBackExactly)
+{
+    const std::vector<std::pair<Key, Value>> values{
+        {0, nullptr},
+        {1, 42},
+        {2, -7},
+        {3, 0.1},
+        {4, -0.0},
+        {5, std::numeric_limits<double>::infinity()},
+        {6, true},
+        {7, false},
+        {8, "Grüße 🎸"},
+        {9, ""},
+        {10, Value::Bytes{0, 255, 7}},
+        {11, Value::IntList{1, -2, 3}},
+        {12, Value::DoubleList{0.5, -1.0}},
+        {13, Value::BoolList{true, false, true}},
+        {14, Value::TextList{}},
+        {15, Value::TextList{"a", "ü"}},
+        {16, ValueList{}},
+        {17, ValueList{"a", nullptr, 1, 2.5, ValueList{true}}},
+        {18, ValueMap{{"mode", "folder"}, {"folderPath", nullptr}, {"filePaths", Value::TextList{"x.mp3"}}}},
+        {19, ValueMap{{1, "int key"}, {2.5, ValueMap{}}, {nullptr, false}}},
+        {20, TarnelList{"tracks", {1, "fs:1:a.mp3"}}},
+        {21, TarnelList{"caf\xC3\xA9", {}}},
+        {22, DateTime{1'700'000'000'123'000, true}},
+        {23, DateTime{-86'400'000'000, false}},
+        {24, DateTimeWithoutZone{1'700'000'000'123'000}},
+        {25, BigInt{"-123456789012345678901234567890"}},
+        {"text key", "value"},
+        {std::string(255, 'k'), 1},
+        {std::int64_t{4294967295}, "largest integer key"},
+    };
+    {
+        auto tarnel = engine();
+        BoxImpl& box = tarnel->openBox("values");
+        for (const auto& [key, value] : values)
+            box.put(key, value);
+        box.putAll({{100, ValueList{}}, {101, ValueMap{{"nested", ValueList{ValueMap{{"x", 1}}}}}}});
+    }
+    auto tarnel = engine();
+    BoxImpl& box = tarnel->openBox("values");
+    for (const auto& [key, value] : values) {
+        const Value* stored = box.get(key);
+        ASSERT_NE(stored, nullptr) << key.toString();
+        EXPECT_EQ(*stored, value) << key.toString() << ": " << stored->toString();
+        EXPECT_EQ(stored->kind(), value.kind()) << key.toString();
+    }
+    EXPECT_TRUE(std::signbit(box.get(4)->get<double>()[0]));
+    EXPECT_EQ(*box.get(101), Value(ValueMap{{"nested", ValueList{ValueMap{{"x", 1}}}}}));
+}
+
+TEST_F(ValueRoundTrip, NaNStaysNaN)
+{
+    engine()->openBox("values").put("nan", std::numeric_limits<double>::quiet_NaN());
+    auto tarnel = engine();
+    EXPECT_TRUE(std::isnan(*tarnel->openBox("values").get("nan")->get<double>()));
+}
+
+}  // namespace
+}  // namespace tarnel::test
