@@ -132,5 +132,15 @@ TEST(AudioDecoder, RefusesWhatIsNoAudioWithTheDecodersText)
     }
 }
 
+// FFmpeg would follow a list like this one and play the file it names; a
+// track path must only ever open that one file.
+TEST(AudioDecoder, RefusesAPlaylistDisguisedAsATrack)
+{
+    const test::TempDir folder;
+    std::filesystem::copy_file(chirpPath("wav"), folder / "chirp.wav");
+    const auto list = folder.write("list.mp3", "ffconcat version 1.0\nfile 'chirp.wav'\n");
+    EXPECT_THROW(AudioDecoder{list}, AudioError);
+}
+
 }  // namespace
 }  // namespace orvanta
