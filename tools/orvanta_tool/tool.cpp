@@ -1,6 +1,7 @@
 #include "tool.h"
 
 #include "command.h"
+#include "exchange_commands.h"
 #include "render_command.h"
 
 #include <array>
@@ -11,6 +12,10 @@ namespace {
 // Every command the tool knows; a new command is one more entry.
 const std::array kCommands{
     renderCommand(),
+    exportCommand(),
+    importCommand(),
+    convertCsvCommand(),
+    convertDravikCommand(),
 };
 
 void printUsage(std::ostream& err)
