@@ -6,14 +6,17 @@ TEST_BUILD := build/asan
 FUZZ_BUILD := build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test build build-test bench fuzz setup fixtures screenshots clean
+.PHONY: run test configure build build-test bench fuzz setup fixtures screenshots clean
 
 setup:
 	@scripts/setup.sh
 
-build: setup
+configure: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+
+# The player and its two command-line companions (the benchmarks build with `make bench`).
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target orvanta orvanta-tool tarnel-dump
 
 run: build
 	@scripts/run_player.sh $(BUILD)/bin/orvanta
@@ -25,7 +28,10 @@ build-test: setup
 test: build-test
 	@scripts/run_tests.sh $(TEST_BUILD) $(JOBS)
 
-bench: build
+# Benchmarks need the ffmpeg CLI (long audio inputs) and Xvfb (UI timings).
+bench: configure
+	@scripts/setup.sh fixtures display
+	@cmake --build $(BUILD) -j $(JOBS)
 	@scripts/run_benchmarks.sh $(BUILD)
 
 fuzz:
@@ -39,9 +45,8 @@ fixtures:
 	@scripts/setup.sh fixtures
 	@scripts/make_fixtures.sh
 
-screenshots: build
-	@scripts/setup.sh display
-	@scripts/screenshots.sh $(BUILD)
+screenshots: build-test
+	@scripts/screenshots.sh $(TEST_BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -4,6 +4,6 @@ set -u
 binary=$1
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
   echo "orvanta needs a graphical display (DISPLAY or WAYLAND_DISPLAY is not set); the build is ready at $binary." >&2
-  exit 1
+  exit 0
 fi
 exec "$binary"

@@ -2,30 +2,44 @@
 
 #include "utils/guard.h"
 
+#include <stdexcept>
+
 namespace orvanta {
+namespace {
 
-template <typename Fn> void AudioPlayerService::post(Fn fn)
+AudioPlaybackState mapped(PlayerState state)
 {
-    QMetaObject::invokeMethod(this, guard([this, fn] { if (!_closed) fn(); }), Qt::QueuedConnection);
+    switch (state) {
+    case PlayerState::playing:
+        return AudioPlaybackState::playing;
+    case PlayerState::paused:
+        return AudioPlaybackState::paused;
+    case PlayerState::stopped:
+    case PlayerState::completed:
+    case PlayerState::disposed:
+        break;
+    }
+    return AudioPlaybackState::stopped;
 }
 
-AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioComponent> player) : _player(std::move(player))
+std::unique_ptr<AudioComponent> required(std::unique_ptr<AudioComponent> player)
 {
-    connect(_player.get(), &AudioComponent::positionChanged, this,
-            [this](std::chrono::microseconds p) { post([this, p] { emit positionStream(p); }); });
-    connect(_player.get(), &AudioComponent::durationChanged, this,
-            [this](std::chrono::microseconds d) { post([this, d] { emit durationStream(d); }); });
+    if (!player)
+        throw std::invalid_argument("AudioPlayerService needs a player for _player");
+    return player;
+}
+
+}  // namespace
+
+AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioComponent> player) : _player(required(std::move(player)))
+{
+    connect(_player.get(), &AudioComponent::positionChanged, this, &AudioPlayerService::addPosition);
+    connect(_player.get(), &AudioComponent::durationChanged, this, &AudioPlayerService::addDuration);
     connect(_player.get(), &AudioComponent::completed, this,
-            [this] { post([this] { emit playbackStateStream(AudioPlaybackState::stopped); }); });
-    connect(_player.get(), &AudioComponent::stateChanged, this, [this](PlayerState s) {
-        const AudioPlaybackState mapped = s == PlayerState::playing  ? AudioPlaybackState::playing
-                                          : s == PlayerState::paused ? AudioPlaybackState::paused
-                                                                     : AudioPlaybackState::stopped;
-        post([this, mapped] { emit playbackStateStream(mapped); });
-    });
+            [this] { addPlaybackState(AudioPlaybackState::stopped); });
+    connect(_player.get(), &AudioComponent::stateChanged, this,
+            [this](PlayerState state) { addPlaybackState(mapped(state)); });
 }
-
-AudioPlayerService::~AudioPlayerService() = default;
 
 void AudioPlayerService::loadFile(const QString& path, double volume)
 {
@@ -34,16 +48,66 @@ void AudioPlayerService::loadFile(const QString& path, double volume)
     _player->setSource(path);
 }
 
-void AudioPlayerService::play() { _player->resume(); }
-void AudioPlayerService::pause() { _player->pause(); }
-void AudioPlayerService::stop() { _player->stop(); }
-void AudioPlayerService::seek(std::chrono::microseconds position) { _player->seek(position); }
-void AudioPlayerService::setVolume(double volume) { _player->setVolume(volume); }
+void AudioPlayerService::play()
+{
+    _player->resume();
+}
+
+void AudioPlayerService::pause()
+{
+    _player->pause();
+}
+
+void AudioPlayerService::stop()
+{
+    _player->stop();
+}
+
+void AudioPlayerService::seek(std::chrono::microseconds position)
+{
+    _player->seek(position);
+}
+
+void AudioPlayerService::setVolume(double volume)
+{
+    _player->setVolume(volume);
+}
 
 void AudioPlayerService::dispose()
 {
     _player->dispose();
     _closed = true;
+}
+
+// A queued call, also when the event starts on this thread: the listener must
+// never run inside the operation that caused the event.
+template <typename Emit>
+void AudioPlayerService::deliver(Emit emitEvent)
+{
+    if (_closed)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, emitEvent] {
+            if (!_closed)
+                guarded(emitEvent);
+        },
+        Qt::QueuedConnection);
+}
+
+void AudioPlayerService::addPosition(std::chrono::microseconds position)
+{
+    deliver([this, position] { emit positionStream(position); });
+}
+
+void AudioPlayerService::addDuration(std::chrono::microseconds duration)
+{
+    deliver([this, duration] { emit durationStream(duration); });
+}
+
+void AudioPlayerService::addPlaybackState(AudioPlaybackState state)
+{
+    deliver([this, state] { emit playbackStateStream(state); });
 }
 
 }  // namespace orvanta

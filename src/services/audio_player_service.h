@@ -4,6 +4,7 @@
 #include "services/audio_playback_state.h"
 
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <memory>
@@ -11,12 +12,22 @@
 
 namespace orvanta {
 
+// The one place that touches the audio component: it owns one player
+// instance, passes the controller's requests on and turns the component's
+// events into three streams of its own.
+//
+// Every operation returns when the component has carried it out and lets the
+// component's failure through unchanged. Every event reaches the listeners
+// later, from the event loop, never inside the call that caused it; the three
+// streams share one queue, so their order is the order of emission. After
+// dispose() nothing more is emitted.
 class AudioPlayerService : public QObject {
     Q_OBJECT
+
 public:
     explicit AudioPlayerService(std::unique_ptr<AudioComponent> player);
-    ~AudioPlayerService() override;
 
+    // Sets the volume, stops, then sets the source; a failing step ends it there.
     void loadFile(const QString& path, double volume);
     void play();
     void pause();
@@ -31,8 +42,13 @@ signals:
     void playbackStateStream(orvanta::AudioPlaybackState state);
 
 private:
-    template <typename Fn> void post(Fn fn);
-    std::unique_ptr<AudioComponent> _player;
+    template <typename Emit>
+    void deliver(Emit emitEvent);
+    void addPosition(std::chrono::microseconds position);
+    void addDuration(std::chrono::microseconds duration);
+    void addPlaybackState(AudioPlaybackState state);
+
+    const std::unique_ptr<AudioComponent> _player;
     bool _closed = false;
 };
 

@@ -10,16 +10,26 @@ namespace orvanta {
 
 enum class PlayerState { stopped, playing, paused, completed, disposed };
 
+// A failure of the audio component; what() is the component's own description
+// (the decoder's or the audio device's text).
 class AudioError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    using runtime_error::runtime_error;
 };
 
+// One player instance of the audio component: plays one local file at a time.
+// Every operation returns when it has been carried out; signals are emitted on
+// the thread that owns the instance.
 class AudioComponent : public QObject {
     Q_OBJECT
+
 public:
+    using QObject::QObject;
+
     virtual void setVolume(double volume) = 0;
     virtual void stop() = 0;
+    // Returns when the file is prepared; throws AudioError when it cannot be
+    // opened or decoded, or when preparing takes longer than 30 s.
     virtual void setSource(const QString& path) = 0;
     virtual void resume() = 0;
     virtual void pause() = 0;

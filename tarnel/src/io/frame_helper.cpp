@@ -47,6 +47,8 @@ bool sameKey(const KeyView& a, const KeyView& b)
 // a key's bytes are looked at while they are in the cache anyway.
 class KeyReplayTable {
 public:
+    explicit KeyReplayTable(std::size_t expectedKeys) { keys_.reserve(expectedKeys); }
+
     // Returns the index of the key's replay; counts the displacement the frame causes.
     std::uint32_t apply(const KeyView& key, std::uint32_t frame, bool deleted)
     {
@@ -90,12 +92,17 @@ private:
     std::size_t displaced_ = 0;
 };
 
+// Frames of a box are rarely smaller (a key and a number); reserving for this many
+// saves regrowing the scan's lists, and a rough guess costs only untouched memory.
+constexpr std::size_t kTypicalFrameSize = 32;
+
 // The usable frames from the start of the image; `end` is where the first unusable
 // one begins.
 std::vector<FrameSpan> scanFrames(BinaryReaderImpl& reader, std::size_t size, KeyReplayTable& replays,
                                   std::size_t& end)
 {
     std::vector<FrameSpan> spans;
+    spans.reserve(size / kTypicalFrameSize);
     while (reader.position() < size) {
         const std::size_t offset = reader.position();
         const auto length = reader.checkFrame();
@@ -184,7 +191,7 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
                                           const TypeRegistryImpl& registry)
 {
     BinaryReaderImpl reader(bytes, registry);
-    KeyReplayTable replays;
+    KeyReplayTable replays(bytes.size() / (2 * kTypicalFrameSize));
     std::size_t end = 0;
     const std::vector<FrameSpan> spans = scanFrames(reader, bytes.size(), replays, end);
     std::vector<KeyReplay>& keys = replays.keys();

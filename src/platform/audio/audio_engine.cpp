@@ -1,0 +1,230 @@
+#include "platform/audio/audio_engine.h"
+
+#include "platform/audio/audio_decoder.h"
+#include "platform/audio/playback_stream.h"
+#include "platform/audio/sdl_audio_output.h"
+#include "utils/guard.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace orvanta {
+namespace {
+
+using std::chrono::microseconds;
+
+int frameIntervalMilliseconds()
+{
+    const QScreen* screen =
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr ? QGuiApplication::primaryScreen() : nullptr;
+    const double refreshRate = screen != nullptr && screen->refreshRate() > 0 ? screen->refreshRate() : 60.0;
+    return std::max(1, static_cast<int>(std::lround(1000.0 / refreshRate)));
+}
+
+std::filesystem::path toPath(const QString& path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+}  // namespace
+
+AudioEngine::AudioEngine(std::unique_ptr<AudioOutput> output, QObject* parent)
+    : AudioComponent(parent), output_(std::move(output))
+{
+    frameTimer_.setTimerType(Qt::PreciseTimer);
+    frameTimer_.setInterval(frameIntervalMilliseconds());
+    connect(&frameTimer_, &QTimer::timeout, this, [this] { guarded([this] { reportFrame(); }); });
+}
+
+AudioEngine::~AudioEngine()
+{
+    if (output_)
+        output_->release();
+}
+
+void AudioEngine::setVolume(double volume)
+{
+    requireUsable();
+    // Out of range (or NaN) would overdrive or poison every sample.
+    volume_ = static_cast<float>(volume >= 0.0 ? std::min(volume, 1.0) : 0.0);
+    if (stream_)
+        stream_->setVolume(volume_);
+}
+
+void AudioEngine::stop()
+{
+    requireUsable();
+    halt();
+    if (stream_)
+        stream_->seek(0);
+    restartFrame_ = 0;
+    changeState(PlayerState::stopped);
+    reportPosition(0);
+}
+
+void AudioEngine::setSource(const QString& path)
+{
+    requireUsable();
+    halt();
+    dropStream();
+    format_.reset();
+    loop_ = LoopRegion{};
+    restartFrame_ = 0;
+    if (state_ != PlayerState::stopped)
+        changeState(PlayerState::stopped);
+    path_ = path;
+    try {
+        openStream();
+    } catch (...) {
+        path_.clear();  // no playable source now
+        throw;
+    }
+    format_ = stream_->format();
+    length_ = stream_->length();
+    emit durationChanged(positionOf(length_));
+    reportPosition(0);
+}
+
+void AudioEngine::resume()
+{
+    requireUsable();
+    PlaybackStream& stream = openStream();
+    output_->start(stream, stream.format());
+    changeState(PlayerState::playing);
+    frameTimer_.start();
+}
+
+void AudioEngine::pause()
+{
+    requireUsable();
+    if (state_ != PlayerState::playing && state_ != PlayerState::paused)
+        return;
+    halt();
+    const PlaybackStream::Cursor cursor = stream_->cursor(output_->playedFrames());
+    if (cursor.ended) {
+        finishTrack(cursor.position);
+        return;
+    }
+    // Resuming goes on with exactly the frame that was heard last.
+    stream_->seek(cursor.position);
+    reportPosition(cursor.position);
+    changeState(PlayerState::paused);
+}
+
+void AudioEngine::seek(microseconds position)
+{
+    requireUsable();
+    if (path_.isEmpty())
+        throw AudioError("No audio source is set");
+    // Millisecond resolution; rounding up keeps every report at or after the target.
+    const std::int64_t milliseconds = std::max<std::int64_t>(position.count() / 1000, 0);
+    const std::int64_t rate = format_->sampleRate;
+    const std::int64_t frame = std::min((milliseconds * rate + 999) / 1000, length_);
+    if (stream_)
+        stream_->seek(frame);
+    else
+        restartFrame_ = frame;
+    reportPosition(frame);
+}
+
+void AudioEngine::dispose()
+{
+    if (state_ == PlayerState::disposed)
+        return;
+    halt();
+    dropStream();
+    output_.reset();
+    changeState(PlayerState::disposed);
+    blockSignals(true);
+}
+
+void AudioEngine::setLoopRegion(const LoopRegion& region)
+{
+    requireUsable();
+    loop_ = region;
+    if (stream_)
+        stream_->setLoopRegion(region);
+}
+
+void AudioEngine::reportFrame()
+{
+    if (!stream_)
+        return;
+    const PlaybackStream::Cursor cursor = stream_->cursor(output_->playedFrames());
+    if (cursor.ended)
+        finishTrack(cursor.position);
+    else
+        reportPosition(cursor.position);
+}
+
+void AudioEngine::finishTrack(std::int64_t end)
+{
+    halt();
+    reportPosition(end);
+    dropStream();
+    restartFrame_ = 0;
+    changeState(PlayerState::completed);
+    emit completed();
+}
+
+void AudioEngine::requireUsable() const
+{
+    if (state_ == PlayerState::disposed)
+        throw AudioError("The audio player has been disposed");
+}
+
+PlaybackStream& AudioEngine::openStream()
+{
+    if (stream_)
+        return *stream_;
+    if (path_.isEmpty())
+        throw AudioError("No audio source is set");
+    auto stream = std::make_unique<PlaybackStream>(std::make_unique<AudioDecoder>(toPath(path_)));
+    stream->setVolume(volume_);
+    stream->setLoopRegion(loop_);
+    if (restartFrame_ != 0)
+        stream->seek(restartFrame_);
+    stream_ = std::move(stream);
+    return *stream_;
+}
+
+void AudioEngine::halt()
+{
+    frameTimer_.stop();
+    output_->stop();
+}
+
+void AudioEngine::dropStream()
+{
+    output_->release();
+    stream_.reset();
+}
+
+void AudioEngine::changeState(PlayerState state)
+{
+    state_ = state;
+    emit stateChanged(state);
+}
+
+void AudioEngine::reportPosition(std::int64_t frame)
+{
+    emit positionChanged(positionOf(frame));
+}
+
+// Positions are reported at millisecond precision, cut off, never rounded up.
+microseconds AudioEngine::positionOf(std::int64_t frame) const
+{
+    const std::int64_t milliseconds = format_ ? frame * 1000 / format_->sampleRate : 0;
+    return microseconds(milliseconds * 1000);
+}
+
+std::unique_ptr<AudioComponent> createAudioEngine()
+{
+    return std::make_unique<AudioEngine>(std::make_unique<SdlAudioOutput>());
+}
+
+}  // namespace orvanta

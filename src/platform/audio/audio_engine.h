@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/audio/audio_component.h"
+#include "platform/audio/audio_format.h"
+#include "platform/audio/audio_output.h"
+#include "platform/audio/loop_region.h"
+
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace orvanta {
+
+class PlaybackStream;
+
+// The audio component of our own: FFmpeg decodes, an AudioOutput plays.
+//
+// Positions are reported once per display frame while playing (a timer on the
+// owning thread reads the play cursor), once after every seek, pause, stop and
+// prepare, and once at the end of a track, followed by the completed state and
+// the completion; then the source is dropped (the file is closed). Resuming
+// after that opens the file again and starts at the beginning, or where a seek
+// in the meantime pointed. Stop rewinds to the beginning.
+class AudioEngine final : public AudioComponent {
+    Q_OBJECT
+
+public:
+    explicit AudioEngine(std::unique_ptr<AudioOutput> output, QObject* parent = nullptr);
+    ~AudioEngine() override;
+
+    void setVolume(double volume) override;
+    void stop() override;
+    void setSource(const QString& path) override;
+    void resume() override;
+    void pause() override;
+    void seek(std::chrono::microseconds position) override;
+    void dispose() override;
+
+    // The gapless loop region, in frames of the current source: reaching B
+    // continues at A without a sample skipped, repeated or silent. Off by
+    // default and after every setSource.
+    void setLoopRegion(const LoopRegion& region);
+
+    PlayerState state() const { return state_; }
+    // Sample rate and channel count of the current source's frames.
+    std::optional<AudioFormat> sourceFormat() const { return format_; }
+
+private:
+    void reportFrame();
+    void finishTrack(std::int64_t end);
+    void requireUsable() const;
+    PlaybackStream& openStream();
+    void halt();
+    void dropStream();
+    void changeState(PlayerState state);
+    void reportPosition(std::int64_t frame);
+    std::chrono::microseconds positionOf(std::int64_t frame) const;
+
+    std::unique_ptr<AudioOutput> output_;
+    std::unique_ptr<PlaybackStream> stream_;
+    QString path_;  // kept when the end of the track drops the stream
+    std::optional<AudioFormat> format_;
+    std::int64_t length_ = 0;
+    std::int64_t restartFrame_ = 0;  // where a dropped stream starts again
+    LoopRegion loop_;
+    float volume_ = 1.0f;
+    PlayerState state_ = PlayerState::stopped;
+    QTimer frameTimer_;
+};
+
+// The engine with the sound device, for the program.
+std::unique_ptr<AudioComponent> createAudioEngine();
+
+}  // namespace orvanta
