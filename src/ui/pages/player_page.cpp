@@ -473,12 +473,19 @@ void PlayerPage::openTools()
 void PlayerPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Until the first frame the page holds the focus (see the constructor).
+    if (!_initializeStarted)
+        setFocus();
+}
+
+void PlayerPage::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
     if (_initializeStarted)
         return;
     _initializeStarted = true;
-    setFocus();
-    // After the first frame: the page shows three empty slots at once and they fill in
-    // when the restoration announces its change.
+    // Queued from the first frame, so that it shows three empty slots at once; they
+    // fill in when the restoration announces its change.
     QMetaObject::invokeMethod(this, [this] { guarded([this] { _controller->initialize(); }); }, Qt::QueuedConnection);
 }
 
