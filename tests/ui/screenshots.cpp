@@ -42,15 +42,20 @@ namespace {
 
 QDir output;
 
+void write(const QPixmap& picture, const QString& name)
+{
+    const QString path = output.filePath(name + QStringLiteral(".png"));
+    if (!picture.save(path))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
 void save(QWidget& widget, const QString& name)
 {
     widget.show();
     QCoreApplication::processEvents();
-    const QString path = output.filePath(name + QStringLiteral(".png"));
-    if (!widget.grab().save(path))
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
+    write(widget.grab(), name);
 }
 
 void flush()
@@ -209,9 +214,7 @@ void renderPlayer()
         scene.fillSlotsAndPlayALoop();
         save(scene.app(), QString::fromUtf8(name));
         // The whole page, as far as it scrolls.
-        QWidget* body = scene.page().scrollArea()->widget();
-        if (!body->grab().save(output.filePath(QString::fromUtf8(name) + QStringLiteral("_full.png"))))
-            std::fprintf(stderr, "could not write the full page\n");
+        write(scene.page().scrollArea()->widget()->grab(), QString::fromUtf8(name) + QStringLiteral("_full"));
     }
 
     PlayerScene empty;
@@ -232,8 +235,7 @@ void renderToolsAndMenu()
     scene.showAt(QSize(900, 600));
     scene.page().menu()->popup(scene.page().mapToGlobal(QPoint(900 - 200, 56)));
     QCoreApplication::processEvents();
-    if (!scene.page().menu()->grab().save(output.filePath(QStringLiteral("menu.png"))))
-        std::fprintf(stderr, "could not write menu.png\n");
+    write(scene.page().menu()->grab(), QStringLiteral("menu"));
     scene.page().menu()->hide();
 
     scene.page().openTools();
