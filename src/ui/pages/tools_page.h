@@ -2,9 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-#include <optional>
-
 class QCheckBox;
 class QPushButton;
 class QVBoxLayout;
