@@ -417,8 +417,7 @@ void PlayerPage::_showLoop()
     seekBar_->setLoop(loop);
     const bool hasTrack = _controller->currentTrack() != nullptr;
     loopEnabled_->setChecked(loop->enabled);
-    for (QWidget* control : {static_cast<QWidget*>(loopEnabled_), static_cast<QWidget*>(setA_),
-                             static_cast<QWidget*>(setB_)})
+    for (QWidget* control : std::initializer_list<QWidget*>{loopEnabled_, setA_, setB_})
         control->setEnabled(hasTrack);
 }
 
