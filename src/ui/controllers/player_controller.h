@@ -117,7 +117,7 @@ private:
     void _stopStopwatch(bool reset);
     void _onStopwatchTick();
 
-    // Declaration order of the spec's fields; the time source outlives the timers.
+    // The time source comes first so that it outlives every timer made from it.
     std::unique_ptr<TimeSource> _time;
     StorageService& storageService;
     std::unique_ptr<LibraryService> libraryService;
