@@ -103,6 +103,8 @@ signals:
 private:
     void _applyLibrary(int slot, const PickedLibrary& library);
     void _loadTrack(const TrackItemPtr& track, bool autoPlay);
+    template <typename Step>
+    bool _attempt(const QString& failurePrefix, Step&& step);
     void _announce();
 
     void _onPositionChanged(microseconds position);
