@@ -41,11 +41,6 @@ microseconds seekTarget(double seconds)
     return microseconds{std::llround(seconds * 1000.0) * 1000};
 }
 
-QString failureText(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 }  // namespace
 
 PlayerController::PlayerController(std::unique_ptr<AudioPlayerService> audioService,
@@ -86,6 +81,21 @@ void PlayerController::_announce()
 {
     if (!_disposed)
         emit changed();
+}
+
+// Runs a step whose failure the user is told about: the message is the prefix and
+// the failure's own text. Returns whether the step succeeded.
+template <typename Step>
+bool PlayerController::_attempt(const QString& failurePrefix, Step&& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception& error) {
+        errorMessage = failurePrefix + QString::fromUtf8(error.what());
+        _announce();
+        return false;
+    }
 }
 
 // ---- slots and tracks -------------------------------------------------------------
@@ -189,7 +199,7 @@ void PlayerController::activateSelectedTrack(int slot)
 void PlayerController::_loadTrack(const TrackItemPtr& track, bool autoPlay)
 {
     errorMessage.reset();
-    try {
+    _attempt(QStringLiteral("Track konnte nicht geladen werden: "), [this, &track, autoPlay] {
         if (!QFileInfo(track->path).isFile())
             throw std::runtime_error(("Exception: Datei nicht gefunden: " + track->path).toStdString());
         _currentTrack = track;
@@ -205,10 +215,7 @@ void PlayerController::_loadTrack(const TrackItemPtr& track, bool autoPlay)
         _announce();
         if (autoPlay)
             play();
-    } catch (const std::exception& error) {
-        errorMessage = QStringLiteral("Track konnte nicht geladen werden: ") + failureText(error);
-        _announce();
-    }
+    });
 }
 
 void PlayerController::dispose()
@@ -238,39 +245,27 @@ void PlayerController::play()
     if (_disposed || !_currentTrack)
         return;
     errorMessage.reset();
-    try {
+    _attempt(QStringLiteral("Play fehlgeschlagen: "), [this] {
         _seekToLoopStartIfNeeded();
         audioService->play();
         _hasPlayed = true;
-    } catch (const std::exception& error) {
-        errorMessage = QStringLiteral("Play fehlgeschlagen: ") + failureText(error);
-        _announce();
-    }
+    });
 }
 
 void PlayerController::pause()
 {
     if (_disposed)
         return;
-    try {
-        audioService->pause();
-    } catch (const std::exception& error) {
-        errorMessage = QStringLiteral("Pause fehlgeschlagen: ") + failureText(error);
-        _announce();
-    }
+    _attempt(QStringLiteral("Pause fehlgeschlagen: "), [this] { audioService->pause(); });
 }
 
 void PlayerController::stop()
 {
     if (_disposed)
         return;
-    try {
-        audioService->stop();
-    } catch (const std::exception& error) {
-        errorMessage = QStringLiteral("Stop fehlgeschlagen: ") + failureText(error);
-        _announce();
+    // A failed stop leaves position, stopwatch and flags as they were.
+    if (!_attempt(QStringLiteral("Stop fehlgeschlagen: "), [this] { audioService->stop(); }))
         return;
-    }
     position.set(microseconds{0});
     _stopStopwatch(true);
     _trackChanged = false;
@@ -284,13 +279,10 @@ void PlayerController::seek(microseconds target, bool manual)
         return;
     if (manual)
         _manualSeek = true;
-    try {
+    _attempt(QStringLiteral("Seek fehlgeschlagen: "), [this, target] {
         audioService->seek(target);
         position.set(target);
-    } catch (const std::exception& error) {
-        errorMessage = QStringLiteral("Seek fehlgeschlagen: ") + failureText(error);
-        _announce();
-    }
+    });
 }
 
 void PlayerController::setVolume(double newVolume)

@@ -103,6 +103,8 @@ signals:
 private:
     void _applyLibrary(int slot, const PickedLibrary& library);
     void _loadTrack(const TrackItemPtr& track, bool autoPlay);
+    template <typename Step>
+    bool _attempt(const QString& failurePrefix, Step&& step);
     void _announce();
 
     void _onPositionChanged(microseconds position);
@@ -117,7 +119,7 @@ private:
     void _stopStopwatch(bool reset);
     void _onStopwatchTick();
 
-    // Declaration order of the spec's fields; the time source outlives the timers.
+    // The time source comes first so that it outlives every timer made from it.
     std::unique_ptr<TimeSource> _time;
     StorageService& storageService;
     std::unique_ptr<LibraryService> libraryService;
