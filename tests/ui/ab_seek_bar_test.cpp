@@ -157,7 +157,12 @@ TEST_F(ABSeekBarTest, RepaintsOnlyWhenThePaintedValuesChange)
     // The same millisecond and the same loop paint the same bar.
     EXPECT_EQ(countPaints(bar_, [&] { bar_->setPosition(10'000'400us); }), 0);
     EXPECT_EQ(countPaints(bar_, [&] { bar_->setLoop(TrackLoop::make(0.0, -1.0, false)); }), 0);
-    EXPECT_GE(countPaints(bar_, [&] { bar_->setPosition(10'001ms); }), 1);
+    // Playback moves the played part a fraction of a pixel per report: only a move
+    // of half a pixel or more is painted.
+    EXPECT_EQ(countPaints(bar_, [&] { bar_->setPosition(10'001ms); }), 0);
+    EXPECT_EQ(countPaints(bar_, [&] { bar_->setPosition(10'040ms); }), 0);
+    EXPECT_GE(countPaints(bar_, [&] { bar_->setPosition(10'100ms); }), 1);
+    EXPECT_EQ(bar_->paintValues().progress, 10.1 / 40.0);
     EXPECT_GE(countPaints(bar_, [&] { bar_->setLoop(TrackLoop::make(5, 8, true)); }), 1);
 }
 

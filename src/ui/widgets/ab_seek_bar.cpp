@@ -188,9 +188,28 @@ void ABSeekBar::refresh()
     const SeekBarPaint next = computePaint();
     if (!next.differsFrom(paint_))
         return;
+    const bool onlyProgressMoved = next.showLoop == paint_.showLoop && !differs(next.aFraction, paint_.aFraction) &&
+                                   !differs(next.bFraction, paint_.bFraction) && !std::isnan(next.progress);
     paint_ = next;
+    if (onlyProgressMoved) {
+        repaintProgress(paintedProgressX_, barWidth() * paint_.progress);
+        return;
+    }
+    paintedProgressX_ = barWidth() * paint_.progress;
     placeMarkers();
     update();
+}
+
+void ABSeekBar::repaintProgress(double fromX, double toX)
+{
+    constexpr double kVisibleMove = 0.5;
+    if (std::abs(toX - fromX) < kVisibleMove)
+        return;
+    paintedProgressX_ = toX;
+    // The strip between the old and the new end, wide enough for the rounded corners.
+    const double margin = kTrackRadius + 2.0;
+    const double left = std::min(fromX, toX) - margin + kSideInset;
+    update(QRectF(left, 0.0, std::abs(toX - fromX) + 2 * margin, height()).toAlignedRect());
 }
 
 void ABSeekBar::placeMarkers()
@@ -232,6 +251,8 @@ void ABSeekBar::paintEvent(QPaintEvent*)
 
 void ABSeekBar::resizeEvent(QResizeEvent*)
 {
+    // A resize repaints the whole bar.
+    paintedProgressX_ = barWidth() * paint_.progress;
     placeMarkers();
 }
 

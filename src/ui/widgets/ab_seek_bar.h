@@ -87,6 +87,7 @@ private:
     bool shouldShowLoop() const;
     SeekBarPaint computePaint() const;
     void refresh();
+    void repaintProgress(double fromX, double toX);
     void placeMarkers();
     double toBarX(double widgetX) const { return widgetX - kSideInset; }
 
@@ -110,6 +111,9 @@ private:
     LoopChangeHandler onLoopChanged_;
 
     SeekBarPaint paint_;
+    // Where the played part ended at the last repaint: playback moves it a fraction
+    // of a pixel per position report, and only a visible move is worth a repaint.
+    double paintedProgressX_ = 0.0;
     std::optional<DragTarget> dragTarget_;
     HorizontalDrag surfaceDrag_;
     SeekBarMarker* markerA_;
