@@ -340,8 +340,8 @@ int main(int argc, char* argv[])
 
     printLegend(seams);
     if (controller || !region)
-        measure("The controller's A/B loop: position reports per display frame, jump 20 ms before B, seek to A, "
-                "60 ms settle",
+        measure("The controller's A/B loop: position reports every display frame (60 Hz), jump 20 ms before B, "
+                "seek to A, 60 ms settle",
                 loopWithController, encodings, seams);
     if (region || !controller)
         measure("The engine's gapless loop region", loopWithRegion, encodings, seams);

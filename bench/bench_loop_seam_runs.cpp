@@ -65,7 +65,7 @@ std::vector<HeardRun> HeardRunFinder::find(std::span<const float> heard) const
         }
         const Match match = locate(heard.subspan(static_cast<std::size_t>(frame), kWindow));
         if (match.correlation < kMinCorrelation) {
-            frame += kWindow / 4;  // no stretch of the track starts here
+            frame += kWindow / 2;  // no stretch of the track here; a run behind it is followed back
             continue;
         }
         const std::int64_t offset = match.trackFrame - frame;
