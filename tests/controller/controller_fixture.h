@@ -45,6 +45,12 @@ public:
         audio = component.get();
         auto timeSource = std::make_unique<FakeTimeSource>();
         time = timeSource.get();
+        makeController(std::move(component), std::move(timeSource));
+    }
+
+    // A controller over the given audio component and time, on this fixture's storage and dialogs.
+    void makeController(std::unique_ptr<AudioComponent> component, std::unique_ptr<TimeSource> timeSource)
+    {
         controller = std::make_unique<PlayerController>(
             std::make_unique<AudioPlayerService>(std::move(component)),
             std::make_unique<CsvConverterService>(AndroidFilePermissionService{}, dialogs),
