@@ -56,6 +56,7 @@ PlaybackStream::PlaybackStream(std::unique_ptr<AudioDecoder> decoder)
         blocks_[i].samples = blockSamples_.get() + i * kBlockFrames * channels_;
         free_.push(&blocks_[i]);
     }
+    free_.pop(spare_);
     standing_ = decoder_->position();
     decoderThread_ = std::thread([this] { decodeLoop(); });
 }
@@ -92,8 +93,7 @@ void PlaybackStream::seek(std::int64_t frame)
         throw;
     }
     serial_ = (serial_ + 1) & kSerialMask;
-    decoderStamp_ = firstStamp(serial_);
-    endQueued_ = false;
+    startStamp(firstStamp(serial_));
     broken_ = false;
     standing_ = decoder_->position();
     seekRequest_.store((static_cast<std::uint64_t>(serial_) << kTargetBits) | static_cast<std::uint64_t>(standing_),
@@ -227,16 +227,37 @@ bool PlaybackStream::followWrap()
     if (serialOf(wrap) != serialOf(decoderStamp_) || wrap <= decoderStamp_)
         return false;
     decoder_->seek(wrapTarget_.load(std::memory_order_relaxed));
-    decoderStamp_ = wrap;
-    endQueued_ = false;
+    startStamp(wrap);
     return true;
+}
+
+void PlaybackStream::startStamp(std::uint64_t stamp)
+{
+    decoderStamp_ = stamp;
+    producedForStamp_ = false;
+    endQueued_ = false;
+}
+
+// The spare goes to the first block of a stamp; otherwise the spare is restored
+// first and a free block is filled.
+PlaybackStream::Block* PlaybackStream::blockToFill()
+{
+    Block* block = nullptr;
+    if (!producedForStamp_ && spare_ != nullptr) {
+        std::swap(block, spare_);
+        return block;
+    }
+    if (spare_ == nullptr)
+        free_.pop(spare_);
+    return free_.pop(block) ? block : nullptr;
 }
 
 bool PlaybackStream::produceBlock()
 {
-    Block* block = nullptr;
-    if (endQueued_ || !free_.pop(block))
+    Block* block = endQueued_ ? nullptr : blockToFill();
+    if (block == nullptr)
         return false;
+    producedForStamp_ = true;
     block->stamp = decoderStamp_;
     block->start = decoder_->position();
     try {

@@ -84,6 +84,8 @@ private:
     int fillLoopCache(const LoopRegion& region);
     bool followWrap();
     bool produceBlock();
+    Block* blockToFill();
+    void startStamp(std::uint64_t stamp);
     int freeCacheSlot() const;
     std::unique_lock<std::timed_mutex> lockDecoder();
 
@@ -111,6 +113,11 @@ private:
     std::condition_variable_any regionBuilt_;
     std::unique_ptr<AudioDecoder> decoder_;
     std::uint64_t decoderStamp_ = 0;
+    // A block the decoder keeps back for the first audio after a seek or wrap: the
+    // ring is full of stale audio then, and without a spare the output would play
+    // a period of silence before the decoder could start on the new position.
+    Block* spare_ = nullptr;
+    bool producedForStamp_ = false;
     bool endQueued_ = false;
     bool broken_ = false;
     bool quit_ = false;
