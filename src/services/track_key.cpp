@@ -1,6 +1,5 @@
 #include "services/track_key.h"
 
-#include <QStringList>
 
 namespace orvanta::trackKey {
 
@@ -24,17 +23,22 @@ std::int64_t floorMillis(std::int64_t micros)
 
 QString fileNamePart(const QString& key)
 {
-    const QStringList parts = key.split(QLatin1Char(':'));
-    if (parts.size() < 3)
+    // Scans for the separators instead of splitting: the import and the storage's
+    // index call this for every key.
+    constexpr QChar colon = QLatin1Char(':');
+    const qsizetype first = key.indexOf(colon);
+    const qsizetype second = first < 0 ? -1 : key.indexOf(colon, first + 1);
+    if (second < 0)
         return key;
-    const qsizetype afterSecondColon = parts[0].size() + parts[1].size() + 2;
-    if (parts[0] == QLatin1String("fs"))
-        return key.mid(afterSecondColon);
-    if (parts[0] == QLatin1String("file") && parts.size() >= 5) {
-        const qsizetype tail = parts[parts.size() - 2].size() + parts.back().size() + 2;
-        return key.mid(afterSecondColon, key.size() - afterSecondColon - tail);
-    }
-    return parts[2];
+    const QStringView scheme = QStringView(key).left(first);
+    if (scheme == u"fs")
+        return key.mid(second + 1);
+    const qsizetype last = key.lastIndexOf(colon);
+    const qsizetype beforeLast = key.lastIndexOf(colon, last - 1);
+    if (scheme == u"file" && beforeLast > second)
+        return key.mid(second + 1, beforeLast - second - 1);
+    const qsizetype third = key.indexOf(colon, second + 1);
+    return key.mid(second + 1, third < 0 ? -1 : third - second - 1);
 }
 
 }  // namespace orvanta::trackKey

@@ -16,27 +16,28 @@ namespace {
 const QString kTrackKeyEntry = QStringLiteral("trackKey");
 constexpr char kStandInMark = '\x01';
 
+bool isStandIn(const tarnel::Key& boxKey)
+{
+    return boxKey.asText().starts_with(kStandInMark);
+}
+
 }  // namespace
 
 TrackLoopBox::TrackLoopBox(tarnel::BoxImpl& box) : _box(box)
 {
     for (const tarnel::Key& key : _box.keys()) {
         if (auto stored = entry(key)) {
-            _holdsLongKeys = _holdsLongKeys || isLong(stored->first);
+            _holdsLongKeys = _holdsLongKeys || isStandIn(key);
             index(stored->first);
         }
     }
 }
 
-bool TrackLoopBox::isLong(const QString& trackKey)
-{
-    return !tarnel::Key::isEncodable(trackKey.toStdString());
-}
-
 tarnel::Key TrackLoopBox::boxKeyFor(const QString& trackKey)
 {
-    if (!isLong(trackKey))
-        return tarnel::Key(trackKey.toStdString());
+    std::string utf8 = trackKey.toStdString();
+    if (tarnel::Key::isEncodable(utf8))
+        return tarnel::Key(std::move(utf8));
     const QByteArray digest = QCryptographicHash::hash(trackKey.toUtf8(), QCryptographicHash::Sha256).toHex();
     return tarnel::Key(kStandInMark + digest.toStdString());
 }
@@ -49,7 +50,7 @@ std::optional<std::pair<QString, FieldMap>> TrackLoopBox::entry(const tarnel::Ke
         return std::nullopt;
     FieldMap loop = fromBoxMap(*map);
     QString trackKey = QString::fromStdString(boxKey.asText());
-    if (boxKey.asText().starts_with(kStandInMark)) {
+    if (isStandIn(boxKey)) {
         const FieldValue* full = findField(loop, kTrackKeyEntry);
         if (full != nullptr && full->is<QString>() && boxKeyFor(*full->get<QString>()) == boxKey)
             trackKey = *full->get<QString>();
@@ -59,7 +60,9 @@ std::optional<std::pair<QString, FieldMap>> TrackLoopBox::entry(const tarnel::Ke
 
 void TrackLoopBox::index(const QString& trackKey)
 {
-    _keysByFileName[trackKey::fileNamePart(trackKey)].insert(trackKey);
+    QString& lowest = _lowestKeyByFileName[trackKey::fileNamePart(trackKey)];
+    if (lowest.isNull() || trackKey < lowest)
+        lowest = trackKey;
 }
 
 std::optional<FieldMap> TrackLoopBox::loopMap(const QString& trackKey) const
@@ -72,19 +75,20 @@ std::optional<FieldMap> TrackLoopBox::loopMap(const QString& trackKey) const
 
 void TrackLoopBox::put(const QString& trackKey, const FieldMap& loopMap)
 {
+    tarnel::Key boxKey = boxKeyFor(trackKey);
+    const bool standIn = isStandIn(boxKey);
     FieldMap stored = loopMap;
-    const bool longKey = isLong(trackKey);
-    if (longKey)
+    if (standIn)
         stored.emplace_back(kTrackKeyEntry, trackKey);
-    _box.put(boxKeyFor(trackKey), toBoxValue(stored));
-    _holdsLongKeys = _holdsLongKeys || longKey;
+    _box.put(boxKey, toBoxValue(stored));
+    _holdsLongKeys = _holdsLongKeys || standIn;
     index(trackKey);
 }
 
 std::size_t TrackLoopBox::clear()
 {
     const std::size_t removed = _box.clear();
-    _keysByFileName.clear();
+    _lowestKeyByFileName.clear();
     _holdsLongKeys = false;
     return removed;
 }
@@ -105,10 +109,10 @@ std::vector<std::pair<QString, FieldMap>> TrackLoopBox::all() const
 
 std::optional<QString> TrackLoopBox::firstKeyWithFileName(const QString& fileName) const
 {
-    const auto found = _keysByFileName.find(fileName);
-    if (found == _keysByFileName.end() || found->second.empty())
+    const auto found = _lowestKeyByFileName.constFind(fileName);
+    if (found == _lowestKeyByFileName.constEnd())
         return std::nullopt;
-    return *found->second.begin();
+    return *found;
 }
 
 }  // namespace orvanta

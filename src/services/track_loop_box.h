@@ -2,11 +2,10 @@
 
 #include "models/field_value.h"
 
+#include <QHash>
 #include <QString>
 
-#include <map>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -40,14 +39,15 @@ public:
     std::optional<QString> firstKeyWithFileName(const QString& fileName) const;
 
 private:
-    static bool isLong(const QString& trackKey);
     static tarnel::Key boxKeyFor(const QString& trackKey);
     // The full track key and loop map behind a box entry; nullopt when it holds no loop.
     std::optional<std::pair<QString, FieldMap>> entry(const tarnel::Key& boxKey) const;
     void index(const QString& trackKey);
 
     tarnel::BoxImpl& _box;
-    std::map<QString, std::set<QString>> _keysByFileName;
+    // Keys only ever leave all together (clear), so the lowest key per file name is
+    // all the fallback needs.
+    QHash<QString, QString> _lowestKeyByFileName;
     bool _holdsLongKeys = false;
 };
 
