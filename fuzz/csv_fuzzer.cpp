@@ -139,23 +139,18 @@ void checkNumberRule(const std::vector<QStringList>& records)
 
 void checkConversion(std::string_view bytes, const std::vector<QStringList>& records)
 {
-    const QString input = writeWorkFile(QStringLiteral("in.csv"), bytes);
-    const QString output = workFile(QStringLiteral("out.json"));
-    QFile::remove(output);
-    test::ScriptedDialogs dialogs;
-    dialogs.answer(input);
-    dialogs.answer(output);
-    CsvConverterService converter(AndroidFilePermissionService{}, dialogs, &fixedNow);
+    ConversionFiles files(QStringLiteral("in.csv"), bytes);
+    CsvConverterService converter(AndroidFilePermissionService{}, files.dialogs, &fixedNow);
 
     const bool isUtf8 = tarnel::isValidUtf8(bytes);
     std::optional<CsvConversionResult> result;
     try {
         result = converter.convertCsvToLoopJson();
     } catch (const ReadError&) {
-        FUZZ_CHECK(!isUtf8 && !QFile::exists(output));
+        FUZZ_CHECK(!isUtf8 && !QFile::exists(files.output));
         return;
     }
-    FUZZ_CHECK(isUtf8 && result && result->outputPath == output);
+    FUZZ_CHECK(isUtf8 && result && result->outputPath == files.output);
 
     const std::vector<ModelEntry> expected = modelEntries(records);
     FUZZ_CHECK(result->converted == static_cast<int>(expected.size()));

@@ -39,13 +39,8 @@ std::optional<int> musicRows(const QString& path)
 
 void checkConversion(std::string_view image)
 {
-    const QString input = writeWorkFile(QStringLiteral("in.db"), image);
-    const QString output = workFile(QStringLiteral("out.json"));
-    QFile::remove(output);
-    test::ScriptedDialogs dialogs;
-    dialogs.answer(input);
-    dialogs.answer(output);
-    DravikDbConverterService converter(AndroidFilePermissionService{}, dialogs, &fixedNow);
+    ConversionFiles files(QStringLiteral("in.db"), image);
+    DravikDbConverterService converter(AndroidFilePermissionService{}, files.dialogs, &fixedNow);
 
     std::optional<DravikDbConversionResult> result;
     try {
@@ -56,11 +51,11 @@ void checkConversion(std::string_view image)
     // The database is only read, whatever it holds.
     FUZZ_CHECK(readWorkFile(QStringLiteral("in.db")) == QByteArray(image.data(), static_cast<qsizetype>(image.size())));
     if (!result) {
-        FUZZ_CHECK(!QFile::exists(output));
+        FUZZ_CHECK(!QFile::exists(files.output));
         return;
     }
-    FUZZ_CHECK(result->outputPath == output && result->converted >= 0 && result->skipped >= 0);
-    if (const std::optional<int> rows = musicRows(input))
+    FUZZ_CHECK(result->outputPath == files.output && result->converted >= 0 && result->skipped >= 0);
+    if (const std::optional<int> rows = musicRows(files.input))
         FUZZ_CHECK(result->converted + result->skipped == *rows);
     const LoopFileContent written = readLoopFile(readWorkFile(QStringLiteral("out.json")));
     FUZZ_CHECK(written.invalid == 0 && static_cast<int>(written.validLoops.size()) == result->converted);

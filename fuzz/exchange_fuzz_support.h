@@ -42,6 +42,22 @@ inline QByteArray readWorkFile(const QString& name)
     return file.readAll();
 }
 
+// One conversion's files: the input holds the fuzz input and is what the open-file
+// dialog picks; the save dialog chooses an output that does not exist yet.
+struct ConversionFiles {
+    ConversionFiles(const QString& inputName, std::string_view bytes)
+        : input(writeWorkFile(inputName, bytes)), output(workFile(QStringLiteral("out.json")))
+    {
+        QFile::remove(output);
+        dialogs.answer(input);
+        dialogs.answer(output);
+    }
+
+    QString input;
+    QString output;
+    test::ScriptedDialogs dialogs;
+};
+
 inline std::chrono::system_clock::time_point fixedNow()
 {
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(1'710'003'942'318));
