@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 
 namespace tarnel::test {
 namespace {
@@ -250,6 +252,44 @@ TEST(BinaryReader, SkippingAValueFailsLikeReadingIt)
     EXPECT_EQ(reader.availableBytes(), 0u);
 }
 
+// Lists inside lists, each level a type id and a count of one, around a null.
+Bytes nestedLists(std::size_t depth)
+{
+    Bytes payload;
+    for (std::size_t i = 0; i < depth; ++i)
+        payload.insert(payload.end(), {10, 1, 0, 0, 0});
+    payload.push_back(0);
+    return payload;
+}
+
+// A checksum-valid frame of lists nested a few hundred thousand deep once ran the
+// parse out of stack, at every open of the box.
+TEST(BinaryReader, ValuesNestedPastTheLimitAreUndecodable)
+{
+    const Bytes deepest = nestedLists(255);  // the null is the 256th level
+    EXPECT_EQ(payloadOf(BinaryReaderImpl(deepest, builtInRegistry()).read()), deepest);
+    BinaryReaderImpl skipper(deepest, builtInRegistry());
+    skipper.skipValue();
+    EXPECT_EQ(skipper.availableBytes(), 0u);
+
+    for (const std::size_t depth : {256u, 200'000u}) {
+        const Bytes payload = nestedLists(depth);
+        EXPECT_THROW(BinaryReaderImpl(payload, builtInRegistry()).read(), FormatError) << depth;
+        EXPECT_THROW(BinaryReaderImpl(payload, builtInRegistry()).skipValue(), FormatError) << depth;
+    }
+    Bytes keyAndValue{0, 1, 0, 0, 0};
+    const Bytes deep = nestedLists(200'000);
+    keyAndValue.insert(keyAndValue.end(), deep.begin(), deep.end());
+    EXPECT_THROW(readOne(frameAround(keyAndValue)), FormatError);
+
+    // The writer refuses what the reader would refuse.
+    Value tooDeep;
+    for (int i = 0; i < 256; ++i)
+        tooDeep = Value(ValueList{std::move(tooDeep)});
+    BinaryWriterImpl writer(builtInRegistry());
+    EXPECT_THROW(writer.write(tooDeep), TarnelError);
+}
+
 TEST(BinaryWriter, GrowsToThePowerOfTwoAboveTwiceTheNeed)
 {
     BinaryWriterImpl writer(builtInRegistry());
@@ -300,6 +340,52 @@ TEST(DateTimeAdapters, StoreWholeMillisecondsRoundedDown)
     EXPECT_EQ(payloadOf(Value(DateTime{-1, false})), payloadOf(Value(DateTime{-1'000, false})));
     const auto read = readOne(encode({Frame::put(1, DateTime{-1, true})}));
     EXPECT_EQ(read->value, Value(DateTime{-1'000, true}));
+}
+
+// A stored millisecond count far beyond any date once overflowed the microseconds.
+// Date-times reach 100,000,000 days either side of the epoch: the ends read and write,
+// a millisecond beyond them is refused both ways.
+TEST(DateTimeAdapters, StayWithinTheDateRange)
+{
+    constexpr std::int64_t kEndMillis = 8'640'000'000'000'000;
+    const auto doubleBytes = [](double value) {
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        Bytes bytes;
+        for (int i = 0; i < 8; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+        return bytes;
+    };
+    const struct {
+        double millis;
+        bool readable;
+    } cases[] = {
+        {static_cast<double>(kEndMillis), true},
+        {static_cast<double>(-kEndMillis), true},
+        {static_cast<double>(kEndMillis + 1), false},
+        {static_cast<double>(-kEndMillis - 1), false},
+        {-9.3e15, false},
+        {1e300, false},
+        {-std::numeric_limits<double>::infinity(), false},
+    };
+    for (const auto& c : cases) {
+        for (const std::uint8_t typeId : {16, 18}) {
+            Bytes payload{typeId};
+            const Bytes millis = doubleBytes(c.millis);
+            payload.insert(payload.end(), millis.begin(), millis.end());
+            if (typeId == 18)
+                payload.push_back(1);
+            BinaryReaderImpl reader(payload, builtInRegistry());
+            if (c.readable)
+                EXPECT_EQ(payloadOf(reader.read()), payload) << c.millis << " as " << int(typeId);
+            else
+                EXPECT_THROW(reader.read(), FormatError) << c.millis << " as " << int(typeId);
+        }
+    }
+
+    BinaryWriterImpl writer(builtInRegistry());
+    EXPECT_THROW(writer.write(Value(DateTime{(kEndMillis + 1) * 1000, true})), TarnelError);
+    EXPECT_THROW(writer.write(Value(DateTimeWithoutZone{-kEndMillis * 1000 - 1})), TarnelError);
+    EXPECT_THROW(writer.write(Value(DateTime{std::numeric_limits<std::int64_t>::min(), false})), TarnelError);
 }
 
 }  // namespace

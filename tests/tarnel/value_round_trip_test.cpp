@@ -40,6 +40,7 @@ TEST_F(ValueRoundTrip, EveryKindComesBackExactly)
         {23, DateTime{-86'400'000'000, false}},
         {24, DateTimeWithoutZone{1'700'000'000'123'000}},
         {25, BigInt{"-123456789012345678901234567890"}},
+        {26, Value::Bytes{}},  // no buffer behind it: nothing may be copied from its null data()
         {"text key", "value"},
         {std::string(255, 'k'), 1},
         {std::int64_t{4294967295}, "largest integer key"},

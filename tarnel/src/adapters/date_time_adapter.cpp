@@ -8,12 +8,12 @@ namespace tarnel {
 
 Value DateTimeAdapter::read(BinaryReaderImpl& reader) const
 {
-    return DateTimeWithoutZone{reader.readInt() * 1000};
+    return DateTimeWithoutZone{microsecondsFromMilliseconds(reader.readInt())};
 }
 
 void DateTimeAdapter::write(BinaryWriterImpl& writer, const Value& value) const
 {
-    writer.writeInt(floorMilliseconds(value.get<DateTimeWithoutZone>()->microsecondsSinceEpoch));
+    writer.writeInt(storedMilliseconds(value.get<DateTimeWithoutZone>()->microsecondsSinceEpoch));
 }
 
 }  // namespace tarnel

@@ -10,7 +10,7 @@ Value DateTimeWithTimezoneAdapter::read(BinaryReaderImpl& reader) const
 {
     const std::int64_t milliseconds = reader.readInt();
     const bool isUtc = reader.readBool();
-    return DateTime{milliseconds * 1000, isUtc};
+    return DateTime{microsecondsFromMilliseconds(milliseconds), isUtc};
 }
 
 void DateTimeWithTimezoneAdapter::write(BinaryWriterImpl& writer, const Value& value) const
@@ -19,7 +19,7 @@ void DateTimeWithTimezoneAdapter::write(BinaryWriterImpl& writer, const Value& v
     const auto* dateTime = value.get<DateTime>();
     const std::int64_t microseconds =
         dateTime ? dateTime->microsecondsSinceEpoch : value.get<DateTimeWithoutZone>()->microsecondsSinceEpoch;
-    writer.writeInt(floorMilliseconds(microseconds));
+    writer.writeInt(storedMilliseconds(microseconds));
     writer.writeBool(dateTime && dateTime->isUtc);
 }
 

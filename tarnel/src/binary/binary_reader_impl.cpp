@@ -3,6 +3,7 @@
 #include "binary/numbers.h"
 #include "binary/type_ids.h"
 #include "binary/utf8.h"
+#include "binary/value_depth.h"
 #include "crypto/crc32.h"
 #include "tarnel/decode_errors.h"
 #include "tarnel/tarnel_error.h"
@@ -216,8 +217,16 @@ TarnelList BinaryReaderImpl::readTarnelList()
     return TarnelList(std::move(name), std::move(keys));
 }
 
+void BinaryReaderImpl::checkDepth(const ValueDepthScope& scope)
+{
+    if (scope.tooDeep())
+        throw FormatError("Values nested deeper than " + std::to_string(kMaxValueDepth) + " levels.");
+}
+
 Value BinaryReaderImpl::read()
 {
+    const ValueDepthScope scope(depth_);
+    checkDepth(scope);
     const std::uint8_t typeId = readByte();
     switch (static_cast<TypeId>(typeId)) {
     case TypeId::null:
@@ -258,6 +267,8 @@ void BinaryReaderImpl::skipString()
 
 void BinaryReaderImpl::skipValue()
 {
+    const ValueDepthScope scope(depth_);
+    checkDepth(scope);
     const std::uint8_t typeId = readByte();
     switch (static_cast<TypeId>(typeId)) {
     case TypeId::null:

@@ -11,6 +11,8 @@
 
 namespace tarnel {
 
+class ValueDepthScope;
+
 // A key as it lies in the bytes, before a Key object is made of it.
 struct KeyView {
     bool isText = false;
@@ -72,11 +74,14 @@ private:
     std::size_t readCount(std::size_t elementSize);
     void skipString();
     Value readAdapterValue(std::uint8_t typeId);
+    // Lists and maps nested past the limit are undecodable (FormatError).
+    static void checkDepth(const ValueDepthScope& scope);
 
     std::span<const std::uint8_t> bytes_;
     const TypeRegistryImpl& registry_;
     std::size_t position_ = 0;
     std::size_t limit_;
+    int depth_ = 0;
 };
 
 }  // namespace tarnel

@@ -2,6 +2,7 @@
 
 #include "binary/type_ids.h"
 #include "binary/utf8.h"
+#include "binary/value_depth.h"
 #include "crypto/crc32.h"
 #include "tarnel/tarnel_error.h"
 
@@ -91,11 +92,18 @@ void BinaryWriterImpl::writeKey(const Key& key)
         const std::string& text = key.asText();
         writeByte(kTextKeyType);
         writeByte(static_cast<std::uint8_t>(text.size()));
-        std::memcpy(claim(text.size()), text.data(), text.size());
+        append(text.data(), text.size());
     } else {
         writeByte(kIntKeyType);
         writeUint32(static_cast<std::uint32_t>(key.asInt()));
     }
+}
+
+void BinaryWriterImpl::append(const void* bytes, std::size_t count)
+{
+    // An empty vector's data() may be null, which memcpy must not be given even for no bytes.
+    if (count > 0)
+        std::memcpy(claim(count), bytes, count);
 }
 
 void BinaryWriterImpl::writeByte(std::uint8_t byte) { *claim(1) = byte; }
@@ -121,13 +129,13 @@ void BinaryWriterImpl::writeString(std::string_view text, bool writeByteCount)
         throw TarnelError("Cannot write text that is not valid UTF-8.");
     if (writeByteCount)
         writeCount(text.size());
-    std::memcpy(claim(text.size()), text.data(), text.size());
+    append(text.data(), text.size());
 }
 
 void BinaryWriterImpl::writeByteList(const Value::Bytes& bytes)
 {
     writeCount(bytes.size());
-    std::memcpy(claim(bytes.size()), bytes.data(), bytes.size());
+    append(bytes.data(), bytes.size());
 }
 
 void BinaryWriterImpl::writeIntList(const Value::IntList& list)
@@ -181,13 +189,16 @@ void BinaryWriterImpl::writeTarnelList(const TarnelList& list)
         throw TarnelError("Cannot write a TarnelList whose box name is not up to 255 characters of Latin-1.");
     writeCount(list.keys().size());
     writeByte(static_cast<std::uint8_t>(name->size()));
-    std::memcpy(claim(name->size()), name->data(), name->size());
+    append(name->data(), name->size());
     for (const Key& key : list.keys())
         writeKey(key);
 }
 
 void BinaryWriterImpl::write(const Value& value)
 {
+    const ValueDepthScope scope(depth_);
+    if (scope.tooDeep())
+        throw TarnelError("Cannot write values nested deeper than " + std::to_string(kMaxValueDepth) + " levels.");
     if (value.kind() <= ValueKind::tarnelList) {
         writeByte(static_cast<std::uint8_t>(builtInTypeId(value)));
         writeTypedPayload(value);

@@ -48,6 +48,8 @@ public:
 private:
     // Room for `count` more bytes; returns where they go and advances the position.
     std::uint8_t* claim(std::size_t count);
+    // Copies count bytes to the end.
+    void append(const void* bytes, std::size_t count);
     void writeCount(std::size_t count);
     void writeTypedPayload(const Value& value);
 
@@ -55,6 +57,7 @@ private:
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t capacity_;
     std::size_t position_ = 0;
+    int depth_ = 0;
 };
 
 }  // namespace tarnel

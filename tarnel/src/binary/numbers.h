@@ -1,8 +1,12 @@
 #pragma once
 
+#include "tarnel/decode_errors.h"
+#include "tarnel/tarnel_error.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace tarnel {
 
@@ -19,11 +23,28 @@ inline std::int64_t truncateToInt64(double value)
     return static_cast<std::int64_t>(value);
 }
 
-// Whole milliseconds of a microsecond count, rounded towards negative infinity.
-inline std::int64_t floorMilliseconds(std::int64_t microseconds)
+// Date-times lie within 100,000,000 days of the epoch, the range of the usual date
+// types; their milliseconds are exact as binary64 and their microseconds fit in 64 bits.
+inline constexpr std::int64_t kDateTimeMillisecondsLimit = 8'640'000'000'000'000;
+
+// Whole milliseconds of a date-time's microsecond count, rounded towards negative
+// infinity. A date-time out of range throws TarnelError: it could not be read back.
+inline std::int64_t storedMilliseconds(std::int64_t microseconds)
 {
     const std::int64_t quotient = microseconds / 1000;
-    return (microseconds % 1000 < 0) ? quotient - 1 : quotient;
+    const std::int64_t milliseconds = (microseconds % 1000 < 0) ? quotient - 1 : quotient;
+    if (milliseconds > kDateTimeMillisecondsLimit || milliseconds < -kDateTimeMillisecondsLimit)
+        throw TarnelError("Cannot write a date-time more than 100,000,000 days from 1970-01-01.");
+    return milliseconds;
+}
+
+// The microseconds of a stored millisecond count. A count out of range was not written
+// by a date-time and cannot be decoded.
+inline std::int64_t microsecondsFromMilliseconds(std::int64_t milliseconds)
+{
+    if (milliseconds > kDateTimeMillisecondsLimit || milliseconds < -kDateTimeMillisecondsLimit)
+        throw FormatError("Date-time out of range: " + std::to_string(milliseconds) + " ms.");
+    return milliseconds * 1000;
 }
 
 }  // namespace tarnel

@@ -1,0 +1,220 @@
+// A loop file picked for import, merged into a real store that holds a small set of
+// loops, against a plain model of validation and matching. The first input byte
+// chooses the options (bit 0 file-name-only matching, bit 1 replace), the rest is the file.
+#include "exchange_fuzz_support.h"
+#include "models/type_error.h"
+#include "platform/read_error.h"
+#include "services/format_error.h"
+#include "services/loop_db_service.h"
+#include "services/storage_service.h"
+#include "services/track_key.h"
+
+#include <tarnel/tarnel.h>
+
+#include <QDir>
+#include <QHash>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+
+namespace orvanta::fuzz {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct Loop {
+    double a;
+    double b;
+    bool enabled;
+    friend bool operator==(const Loop&, const Loop&) = default;
+};
+
+using Loops = std::map<QString, Loop>;
+
+// Two slots of one file in both key forms, another file, a key without ":" and one
+// too long for the box file's key encoding.
+const std::vector<std::pair<QString, Loop>>& storedSet()
+{
+    static const std::vector<std::pair<QString, Loop>> loops{
+        {QStringLiteral("fs:1:Etude.mp3"), {1.0, 2.0, true}},
+        {QStringLiteral("fs:2:Etude.mp3"), {3.0, -1.0, false}},
+        {QStringLiteral("file:3:Etude.mp3:1234:1700000000000"), {0.5, 9.5, true}},
+        {QStringLiteral("fs:1:Walzer.flac"), {0.0, -1.0, false}},
+        {QStringLiteral("Menuett.ogg"), {7.0, 8.0, true}},
+        {QStringLiteral("fs:2:") + QString(300, u'x') + QStringLiteral(".mp3"), {4.0, 5.0, true}},
+    };
+    return loops;
+}
+
+Loops asLoops(const TrackLoopList& list)
+{
+    Loops loops;
+    for (const auto& [key, loop] : list)
+        loops[key] = {loop->a, loop->b, loop->enabled};
+    return loops;
+}
+
+// The store the imports go to, set back to the stored set before every input.
+class Store {
+public:
+    Store() : _folder(workFile(QStringLiteral("boxes"))), _storage(_engine)
+    {
+        FUZZ_CHECK(QDir().mkpath(_folder));
+        _storage.initialize(_folder);
+    }
+
+    StorageService& storage() { return _storage; }
+
+    void reset()
+    {
+        _storage.deleteAllTrackLoops();
+        for (const auto& [key, loop] : storedSet())
+            _storage.saveTrackLoop(key, TrackLoop(loop.a, loop.b, loop.enabled));
+    }
+
+    QByteArray boxFile() const
+    {
+        QFile file(_folder + QStringLiteral("/tracks.tarnel"));
+        FUZZ_CHECK(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+    // The loops a fresh start reads from a copy of the box file.
+    Loops reopened() const
+    {
+        const QString copy = workFile(QStringLiteral("reopened"));
+        FUZZ_CHECK(QDir().mkpath(copy));
+        QFile::remove(copy + QStringLiteral("/tracks.tarnel"));
+        FUZZ_CHECK(QFile::copy(_folder + QStringLiteral("/tracks.tarnel"), copy + QStringLiteral("/tracks.tarnel")));
+        tarnel::TarnelImpl engine;
+        StorageService storage(engine);
+        storage.initialize(copy);
+        return asLoops(storage.getAllTrackLoops());
+    }
+
+private:
+    QString _folder;
+    tarnel::TarnelImpl _engine;
+    StorageService _storage;
+};
+
+struct ModelEntry {
+    QString trackKey;
+    Loop loop;
+};
+
+struct ModelFile {
+    std::vector<ModelEntry> valid;
+    int invalid = 0;
+};
+
+bool isAbsent(const Json& object, const char* name)
+{
+    const auto found = object.find(name);
+    return found == object.end() || found->is_null();
+}
+
+// The entries of an accepted file: elements that are objects with all four members.
+ModelFile modelFile(std::string_view text)
+{
+    const Json root = Json::parse(text);
+    ModelFile file;
+    const auto loops = root.find("loops");
+    if (loops == root.end() || loops->is_null())
+        return file;
+    for (const Json& element : *loops) {
+        if (!element.is_object() || isAbsent(element, "trackKey") || isAbsent(element, "a") ||
+            isAbsent(element, "b") || isAbsent(element, "enabled")) {
+            ++file.invalid;
+            continue;
+        }
+        file.valid.push_back({QString::fromStdString(element["trackKey"].get<std::string>()),
+                              {element["a"].get<double>(), element["b"].get<double>(), element["enabled"].get<bool>()}});
+    }
+    return file;
+}
+
+struct ModelImport {
+    Loops loops;
+    ImportStats stats;
+};
+
+// The matching rules on plain containers.
+ModelImport modelImport(const TrackLoopList& existing, const ModelFile& file, bool filenameOnly, bool replace)
+{
+    ModelImport result;
+    QHash<QString, QStringList> byFileName;
+    if (!replace) {
+        result.loops = asLoops(existing);
+        for (const auto& [key, loop] : existing)
+            byFileName[trackKey::fileNamePart(key)].append(key);
+    }
+    Loops known = result.loops;
+    for (const ModelEntry& entry : file.valid) {
+        const QStringList candidates = byFileName.value(trackKey::fileNamePart(entry.trackKey));
+        if (!filenameOnly && known.contains(entry.trackKey)) {
+            result.loops[entry.trackKey] = entry.loop;
+            ++result.stats.exactOverwritten;
+        } else if (!candidates.isEmpty()) {
+            for (const QString& key : candidates)
+                result.loops[key] = entry.loop;
+            result.stats.filenameFallback += static_cast<int>(candidates.size());
+        } else if (filenameOnly) {
+            ++result.stats.skipped;
+        } else {
+            result.loops[entry.trackKey] = entry.loop;
+            known[entry.trackKey] = entry.loop;
+            byFileName[trackKey::fileNamePart(entry.trackKey)].append(entry.trackKey);
+            ++result.stats.created;
+        }
+    }
+    result.stats.invalid = file.invalid;
+    return result;
+}
+
+void checkImport(Store& store, std::string_view text, bool filenameOnly, bool replace)
+{
+    store.reset();
+    const TrackLoopList existing = store.storage().getAllTrackLoops();
+    const QByteArray fileBefore = store.boxFile();
+    test::ScriptedDialogs dialogs;
+    dialogs.answer(writeWorkFile(QStringLiteral("import.json"), text));
+    LoopDbService service(store.storage(), AndroidFilePermissionService{}, dialogs, &fixedNow);
+
+    std::optional<ImportResult> result;
+    try {
+        result = service.importLoops(existing, filenameOnly, replace);
+    } catch (const FormatError&) {
+    } catch (const TypeError&) {
+    } catch (const ReadError&) {
+    }
+    if (!result) {
+        // Every rejection comes before the first write.
+        FUZZ_CHECK(store.boxFile() == fileBefore);
+        return;
+    }
+    const ModelFile file = modelFile(text);
+    FUZZ_CHECK(!replace || !file.valid.empty());
+    const ModelImport expected = modelImport(existing, file, filenameOnly, replace);
+    FUZZ_CHECK(result->validCount == static_cast<int>(file.valid.size()));
+    FUZZ_CHECK(result->stats == expected.stats);
+    const ImportStats& stats = result->stats;
+    FUZZ_CHECK(stats.created + stats.exactOverwritten + stats.skipped <= result->validCount);
+    const Loops stored = asLoops(store.storage().getAllTrackLoops());
+    FUZZ_CHECK(stored == expected.loops);
+    FUZZ_CHECK(store.reopened() == stored);
+}
+
+}  // namespace
+}  // namespace orvanta::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace orvanta::fuzz;
+    static Store store;
+    const std::uint8_t options = size > 0 ? data[0] : 0;
+    const std::string_view text = size > 0 ? asView(data + 1, size - 1) : std::string_view();
+    checkImport(store, text, (options & 1) != 0, (options & 2) != 0);
+    return 0;
+}
