@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_audio_component.h"
+#include "path_text.h"
 #include "fake_time_source.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
@@ -24,11 +25,6 @@ namespace orvanta::test {
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-inline QString qstr(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
 
 // A controller on real storage in a temp folder, a fake audio component and fake time.
 class ControllerTest : public testing::Test {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_audio_component.h"
+#include "path_text.h"
 #include "scripted_alerts.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
@@ -27,11 +28,6 @@ namespace orvanta::test {
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-inline QString qstr(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
 
 // Delivers queued calls (audio events, the start of the restoration) and whatever
 // they queue in turn.

@@ -1,3 +1,4 @@
+#include "path_text.h"
 #include "scripted_alerts.h"
 #include "temp_dir.h"
 
@@ -19,11 +20,6 @@ namespace orvanta::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-QString qstr(const fs::path& path)
-{
-    return QString::fromStdString(path.string());
-}
 
 // Every file of a folder with its bytes and modification time.
 std::map<std::string, std::pair<std::string, fs::file_time_type>> snapshot(const fs::path& folder)
