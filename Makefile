@@ -21,7 +21,9 @@ build: configure
 run: build
 	@scripts/run_player.sh $(BUILD)/bin/orvanta
 
-build-test: setup
+# The start-up test drives the real program on a display of its own: Xvfb and xdotool.
+build-test:
+	@scripts/setup.sh display
 	@cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF >/dev/null
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
 

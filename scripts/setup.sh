@@ -3,7 +3,7 @@
 # present it installs nothing and does not touch the package index.
 #   scripts/setup.sh            build, test and run dependencies
 #   scripts/setup.sh fixtures   also the ffmpeg CLI (to regenerate audio fixtures)
-#   scripts/setup.sh display    also Xvfb and tools for screenshots and UI benchmarks
+#   scripts/setup.sh display    also Xvfb and tools for the start-up test, screenshots and UI benchmarks
 #   scripts/setup.sh fuzz       also clang 14 with its libFuzzer runtime
 set -euo pipefail
 
