@@ -25,12 +25,12 @@ bool isStandIn(const tarnel::Key& boxKey)
 
 TrackLoopBox::TrackLoopBox(tarnel::BoxImpl& box) : _box(box)
 {
-    for (const tarnel::Key& key : _box.keys()) {
-        if (auto stored = entry(key)) {
+    _box.forEach([this](const tarnel::Key& key, const tarnel::Value& value) {
+        if (auto stored = entry(key, &value)) {
             _holdsLongKeys = _holdsLongKeys || isStandIn(key);
             index(stored->first);
         }
-    }
+    });
 }
 
 tarnel::Key TrackLoopBox::boxKeyFor(const QString& trackKey)
@@ -42,9 +42,9 @@ tarnel::Key TrackLoopBox::boxKeyFor(const QString& trackKey)
     return tarnel::Key(kStandInMark + digest.toStdString());
 }
 
-std::optional<std::pair<QString, FieldMap>> TrackLoopBox::entry(const tarnel::Key& boxKey) const
+std::optional<std::pair<QString, FieldMap>> TrackLoopBox::entry(const tarnel::Key& boxKey,
+                                                                const tarnel::Value* value)
 {
-    const tarnel::Value* value = _box.get(boxKey);
     const tarnel::ValueMap* map = value != nullptr ? value->get<tarnel::ValueMap>() : nullptr;
     if (map == nullptr || !boxKey.isText())
         return std::nullopt;
@@ -67,7 +67,8 @@ void TrackLoopBox::index(const QString& trackKey)
 
 std::optional<FieldMap> TrackLoopBox::loopMap(const QString& trackKey) const
 {
-    auto stored = entry(boxKeyFor(trackKey));
+    const tarnel::Key boxKey = boxKeyFor(trackKey);
+    auto stored = entry(boxKey, _box.get(boxKey));
     if (!stored || stored->first != trackKey)
         return std::nullopt;
     return std::move(stored->second);
@@ -97,10 +98,10 @@ std::vector<std::pair<QString, FieldMap>> TrackLoopBox::all() const
 {
     std::vector<std::pair<QString, FieldMap>> loops;
     loops.reserve(_box.length());
-    for (const tarnel::Key& key : _box.keys()) {
-        if (auto stored = entry(key))
+    _box.forEach([&loops](const tarnel::Key& key, const tarnel::Value& value) {
+        if (auto stored = entry(key, &value))
             loops.push_back(std::move(*stored));
-    }
+    });
     // Stand-in keys sit wherever their digest falls; put them where their full key belongs.
     if (_holdsLongKeys)
         std::stable_sort(loops.begin(), loops.end(), [](const auto& x, const auto& y) { return x.first < y.first; });

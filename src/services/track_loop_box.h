@@ -12,6 +12,7 @@
 namespace tarnel {
 class BoxImpl;
 class Key;
+class Value;
 }
 
 namespace orvanta {
@@ -41,7 +42,7 @@ public:
 private:
     static tarnel::Key boxKeyFor(const QString& trackKey);
     // The full track key and loop map behind a box entry; nullopt when it holds no loop.
-    std::optional<std::pair<QString, FieldMap>> entry(const tarnel::Key& boxKey) const;
+    static std::optional<std::pair<QString, FieldMap>> entry(const tarnel::Key& boxKey, const tarnel::Value* value);
     void index(const QString& trackKey);
 
     tarnel::BoxImpl& _box;

@@ -203,7 +203,7 @@ TEST_F(BoxEngine, UndecodableFrameFailsTheOpenEvenWhenSuperseded)
 // Opening sorts the file's keys in one go; they must come out in the order that
 // inserting them one by one gives, also where texts share long beginnings, hold NUL
 // bytes or characters beyond U+FFFF.
-TEST_F(BoxEngine, OpenOrdersKeysAsInsertingDoes)
+TEST_F(BoxEngine, OpenOrdersKeysAsInsertingDoesAndVisitsThemInThatOrder)
 {
     const std::vector<std::string> pieces{"fs:1:", "fs:2:", "file:1:", "Song ", "song ", "\xEF\xBF\xBD",
                                           "\xF0\x9F\x8E\xB8", std::string(1, '\0'), "0", "00000000"};
@@ -227,6 +227,13 @@ TEST_F(BoxEngine, OpenOrdersKeysAsInsertingDoes)
     EXPECT_EQ(box.keystore().deletedEntries(), expected.deletedEntries());
     for (Frame* frame : expected.frames())
         EXPECT_EQ(*box.get(frame->key), frame->value);
+
+    std::vector<std::pair<Key, Value>> visited;
+    box.forEach([&visited](const Key& key, const Value& value) { visited.emplace_back(key, value); });
+    std::vector<std::pair<Key, Value>> inKeyOrder;
+    for (Frame* frame : expected.frames())
+        inKeyOrder.emplace_back(frame->key, frame->value);
+    EXPECT_EQ(visited, inKeyOrder);
 }
 
 TEST_F(BoxEngine, DropsTheCompactionFileBesideABoxFile)

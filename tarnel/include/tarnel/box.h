@@ -4,6 +4,7 @@
 #include "tarnel/value.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -35,6 +36,9 @@ public:
     bool containsKey(const Key& key) const;
     // All keys in key order: integers ascending, then texts in UTF-16 code-unit order.
     std::vector<Key> keys() const;
+    // Visits every entry in key order, without copying keys or looking each one up.
+    // The visitor must not change the box.
+    void forEach(const std::function<void(const Key&, const Value&)>& visit) const;
     std::size_t length() const;
 
     // Appends the entry to the box file. A key the file cannot encode is refused with

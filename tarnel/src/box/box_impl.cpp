@@ -67,6 +67,12 @@ std::vector<Key> BoxImpl::keys() const
     return keystore_->getKeys();
 }
 
+void BoxImpl::forEach(const std::function<void(const Key&, const Value&)>& visit) const
+{
+    checkOpen();
+    keystore_->forEach([&visit](const Frame& frame) { visit(frame.key, frame.value); });
+}
+
 std::size_t BoxImpl::length() const
 {
     checkOpen();

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarnel {
@@ -45,6 +46,8 @@ public:
     const Frame* get(const Key& key) const { return index_.get(key); }
     bool containsKey(const Key& key) const { return index_.get(key) != nullptr; }
     std::vector<Key> getKeys() const;
+    // Visits the frames in key order.
+    template <typename F> void forEach(F&& visit) const { index_.forEach(std::forward<F>(visit)); }
     // The frames in key order; the pointers stay valid until the index changes.
     std::vector<Frame*> frames();
     std::size_t length() const { return index_.length(); }
