@@ -51,17 +51,19 @@ tarnel::Value toBoxValue(const FieldValue& value)
                 list.push_back(toBoxValue(element));
             return list;
         }
-        tarnel::Value operator()(const FieldMap& v) const
-        {
-            tarnel::ValueMap map;
-            map.reserve(v.size());
-            for (const auto& [key, element] : v)
-                map.emplace_back(key.toStdString(), toBoxValue(element));
-            return map;
-        }
+        tarnel::Value operator()(const FieldMap& v) const { return toBoxMap(v); }
         tarnel::Value operator()(const ForeignValue&) const { return {}; }
     };
     return std::visit(Converter{}, value.storage());
+}
+
+tarnel::ValueMap toBoxMap(const FieldMap& map)
+{
+    tarnel::ValueMap converted;
+    converted.reserve(map.size());
+    for (const auto& [key, element] : map)
+        converted.emplace_back(key.toStdString(), toBoxValue(element));
+    return converted;
 }
 
 FieldValue fromBoxValue(const tarnel::Value& value)

@@ -8,6 +8,7 @@ namespace orvanta {
 
 // The records' map forms and the box store's values meet here and nowhere else.
 tarnel::Value toBoxValue(const FieldValue& value);
+tarnel::ValueMap toBoxMap(const FieldMap& map);
 
 // Map keys that are not texts are dropped (no record looks them up); kinds the
 // records have no use for come back as ForeignValue so type errors can name them.

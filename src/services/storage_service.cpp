@@ -117,7 +117,7 @@ bool StorageService::getPlayFromAAfterTrackChange() const
 
 void StorageService::saveSlotSource(const SlotSource& source)
 {
-    opened(_boxes->directories).put(source.slot, toBoxValue(source.toMap()));
+    opened(_boxes->directories).put(source.slot, toBoxMap(source.toMap()));
 }
 
 void StorageService::saveLastSelected(int slot, const QString& trackKey)

@@ -78,10 +78,10 @@ void TrackLoopBox::put(const QString& trackKey, const FieldMap& loopMap)
 {
     tarnel::Key boxKey = boxKeyFor(trackKey);
     const bool standIn = isStandIn(boxKey);
-    FieldMap stored = loopMap;
+    tarnel::ValueMap stored = toBoxMap(loopMap);
     if (standIn)
-        stored.emplace_back(kTrackKeyEntry, trackKey);
-    _box.put(boxKey, toBoxValue(stored));
+        stored.emplace_back(kTrackKeyEntry.toStdString(), trackKey.toStdString());
+    _box.put(boxKey, std::move(stored));
     _holdsLongKeys = _holdsLongKeys || standIn;
     index(trackKey);
 }
