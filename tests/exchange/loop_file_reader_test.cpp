@@ -71,6 +71,55 @@ TEST(LoopFileReader, AcceptsHandMadeFiles)
     EXPECT_TRUE(content.validLoops[0].loop.enabled);
 }
 
+// The file is judged as a whole document, whatever the order of its members: a
+// repeated member counts with its last value, as a parsed object keeps it.
+TEST(LoopFileReader, JudgesTheWholeDocumentWhateverTheOrderOfItsMembers)
+{
+    const char* const ok = R"({"trackKey": "k", "a": 1, "b": 2, "enabled": true})";
+    const char* const wrongKind = R"({"trackKey": "k", "a": "1", "b": 2, "enabled": true})";
+    const struct {
+        std::string text;
+        const char* outcome;  // "valid N invalid M", a format message, or "type error"
+    } cases[] = {
+        {std::string(R"({"loops": [)") + ok + R"(], "version": 1, "format": "tessilo.loopdb"})", "valid 1 invalid 0"},
+        {std::string(R"({"loops": [)") + wrongKind + R"(], "format": "x", "version": 1})", "Unbekanntes Loop-DB Format."},
+        {std::string(R"({"format": "x", "format": "tessilo.loopdb", "version": 1, "loops": [)") + ok + "]}",
+         "valid 1 invalid 0"},
+        {std::string(R"({"format": "tessilo.loopdb", "format": "x", "version": 1})"), "Unbekanntes Loop-DB Format."},
+        {std::string(R"({"format": "tessilo.loopdb", "version": 1, "loops": [)") + wrongKind + R"(], "loops": [)" +
+             ok + "," + ok + "]}",
+         "valid 2 invalid 0"},
+        {std::string(R"({"format": "tessilo.loopdb", "version": 1, "loops": [)") + ok + R"(], "loops": null})",
+         "valid 0 invalid 0"},
+        {std::string(R"({"format": "tessilo.loopdb", "version": 1, "loops": [)") + ok + R"(], "loops": {}})",
+         "type error"},
+        {std::string(R"({"format": "tessilo.loopdb", "version": 1, "loops": [)") +
+             R"({"trackKey": "k", "a": "1", "a": 1, "b": 2, "enabled": 0, "enabled": false}]})",
+         "valid 1 invalid 0"},
+        {std::string(R"({"format": "tessilo.loopdb", "version": 1, "loops": [)") +
+             R"({"trackKey": "k", "a": 1, "b": 2, "enabled": true, "enabled": null}]})",
+         "valid 0 invalid 1"},
+        // Members nobody reads may hold anything, "loops" and "trackKey" included.
+        {std::string(R"({"x": {"loops": 5, "format": 1}, "format": "tessilo.loopdb", "version": 1, "loops": [)") +
+             R"({"n": [{"trackKey": 1}, [[]]], "trackKey": "k", "a": 1, "b": 2, "enabled": true}, [{"a": "x"}]]})",
+         "valid 1 invalid 1"},
+        // A syntax error after a member of the wrong kind is still a rejected file.
+        {std::string(R"({"format": "tessilo.loopdb", "version": 1, "loops": [)") + wrongKind + "]", "(syntax)"},
+    };
+    for (const auto& c : cases) {
+        std::string outcome;
+        try {
+            const LoopFileContent content = readLoopFile(QByteArray::fromStdString(c.text));
+            outcome = "valid " + std::to_string(content.validLoops.size()) + " invalid " + std::to_string(content.invalid);
+        } catch (const FormatError& error) {
+            outcome = error.message().contains(QLatin1String("syntax error")) ? "(syntax)" : error.message().toStdString();
+        } catch (const TypeError&) {
+            outcome = "type error";
+        }
+        EXPECT_EQ(outcome, c.outcome) << c.text;
+    }
+}
+
 TEST(LoopFileReader, MissingOrNullLoopsMeanNoEntries)
 {
     for (const QByteArray& text : {QByteArray(R"({"format": "tessilo.loopdb", "version": 1})"), withLoops("null"),

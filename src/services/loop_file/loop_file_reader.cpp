@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <string>
+
 namespace orvanta {
 
 namespace {
@@ -21,84 +24,247 @@ QString parserDescription(const Json::exception& error)
     return QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()));
 }
 
-Json parse(const QByteArray& utf8)
+enum class Kind { absent, null, boolean, integer, floating, string, array, object };
+
+// The name a type error gives a JSON value's kind.
+QString typeName(Kind kind)
 {
-    try {
-        return Json::parse(utf8.cbegin(), utf8.cend());
-    } catch (const Json::exception& error) {
+    switch (kind) {
+    case Kind::boolean: return QStringLiteral("bool");
+    case Kind::integer: return QStringLiteral("int");
+    case Kind::floating: return QStringLiteral("double");
+    case Kind::string: return QStringLiteral("String");
+    case Kind::array: return QStringLiteral("List<dynamic>");
+    case Kind::object: return QStringLiteral("_Map<String, dynamic>");
+    default: return QStringLiteral("Null");
+    }
+}
+
+// A scalar as the reader needs it: its kind, and its number or text where it has one.
+struct Scalar {
+    Kind kind = Kind::absent;
+    double number = 0.0;
+    bool flag = false;
+    std::string text;
+
+    bool missing() const { return kind == Kind::absent || kind == Kind::null; }
+    bool isNumber() const { return kind == Kind::integer || kind == Kind::floating; }
+};
+
+// One element object of "loops" while it is read: the last occurrence of a member
+// counts, as in a parsed document.
+struct ElementMembers {
+    Scalar trackKey;
+    Scalar a;
+    Scalar b;
+    Scalar enabled;
+};
+
+// Reads a loop file in one pass without building the document: a file of 100,000
+// loops would otherwise become 400,000 small allocations only to be taken apart.
+// Everything is judged as on the whole parsed document: a syntax error anywhere wins,
+// then the root, "format" and "version" (wherever they stand), then the last "loops"
+// member, then its first element with a member of the wrong kind.
+class LoopFileSaxReader {
+public:
+    LoopFileContent takeContent()
+    {
+        if (_rootKind != Kind::object)
+            throw FormatError(QStringLiteral("JSON-Root ist kein Objekt."));
+        if (_format.kind != Kind::string || _format.text != kLoopFileFormat || !_version.isNumber() ||
+            _version.number != kLoopFileVersion)
+            throw FormatError(QStringLiteral("Unbekanntes Loop-DB Format."));
+        if (!_loops.missing() && _loops.kind != Kind::array)
+            throw TypeError::notASubtype(typeName(_loops.kind), QStringLiteral("List<dynamic>?"));
+        if (_loops.missing())
+            return {};
+        if (_elementError)
+            throw *_elementError;
+        return std::move(_content);
+    }
+
+    // The parser's callbacks.
+    bool null() { return scalar(Kind::null); }
+    bool boolean(bool value)
+    {
+        _scalar.flag = value;
+        return scalar(Kind::boolean);
+    }
+    bool number_integer(Json::number_integer_t value) { return number(Kind::integer, static_cast<double>(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return number(Kind::integer, static_cast<double>(value)); }
+    bool number_float(Json::number_float_t value, const std::string&) { return number(Kind::floating, value); }
+    bool string(std::string& value)
+    {
+        _scalar.text.assign(value);
+        return scalar(Kind::string);
+    }
+    bool binary(Json::binary_t&) { return true; }  // never produced by a JSON text
+    bool key(std::string& name)
+    {
+        if (_skipped == 0)
+            _key.assign(name);
+        return true;
+    }
+    bool start_object(std::size_t) { return container(Kind::object); }
+    bool start_array(std::size_t) { return container(Kind::array); }
+    bool end_object() { return end(); }
+    bool end_array() { return end(); }
+    [[noreturn]] bool parse_error(std::size_t, const std::string&, const Json::exception& error)
+    {
         // Syntax errors and numbers beyond the double range alike.
         throw FormatError(parserDescription(error));
     }
-}
 
-// The name a type error gives a JSON value's kind.
-QString typeName(const Json& value)
-{
-    switch (value.type()) {
-    case Json::value_t::null: return QStringLiteral("Null");
-    case Json::value_t::boolean: return QStringLiteral("bool");
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return QStringLiteral("int");
-    case Json::value_t::number_float: return QStringLiteral("double");
-    case Json::value_t::string: return QStringLiteral("String");
-    case Json::value_t::array: return QStringLiteral("List<dynamic>");
-    default: return QStringLiteral("_Map<String, dynamic>");
+private:
+    // Where the next value lands.
+    enum class Level { top, root, loops, element };
+
+    bool number(Kind kind, double value)
+    {
+        _scalar.number = value;
+        return scalar(kind);
     }
-}
 
-// The member, or nullptr when it is absent or null. Present with another kind: TypeError.
-const Json* member(const Json& object, const char* name, bool (*hasKind)(const Json&), const char* expectedType)
-{
-    const auto found = object.find(name);
-    if (found == object.end() || found->is_null())
-        return nullptr;
-    if (!hasKind(*found))
-        throw TypeError::notASubtype(typeName(*found), QString::fromLatin1(expectedType));
-    return &*found;
-}
+    bool scalar(Kind kind)
+    {
+        if (_skipped > 0)
+            return true;
+        if (kind != Kind::string)
+            _scalar.text.clear();
+        _scalar.kind = kind;
+        place(_scalar);
+        return true;
+    }
 
-void checkFormat(const Json& root)
-{
-    if (!root.is_object())
-        throw FormatError(QStringLiteral("JSON-Root ist kein Objekt."));
-    const auto format = root.find("format");
-    const auto version = root.find("version");
-    const bool known = format != root.end() && format->is_string() && *format == kLoopFileFormat &&
-                       version != root.end() && version->is_number() && version->get<double>() == kLoopFileVersion;
-    if (!known)
-        throw FormatError(QStringLiteral("Unbekanntes Loop-DB Format."));
-}
+    bool container(Kind kind)
+    {
+        if (_skipped > 0) {
+            ++_skipped;
+            return true;
+        }
+        Scalar opened;
+        opened.kind = kind;
+        const Level before = _level;
+        place(opened);
+        if (_level == before)  // a container the reader does not look into
+            _skipped = 1;
+        return true;
+    }
+
+    bool end()
+    {
+        if (_skipped > 0) {
+            --_skipped;
+            return true;
+        }
+        switch (_level) {
+        case Level::element:
+            finishElement();
+            _level = Level::loops;
+            break;
+        case Level::loops: _level = Level::root; break;
+        default: _level = Level::top; break;
+        }
+        return true;
+    }
+
+    // Takes a value (a scalar, or the kind of a container just opened) where it stands.
+    void place(const Scalar& value)
+    {
+        switch (_level) {
+        case Level::top:
+            _rootKind = value.kind;
+            if (value.kind == Kind::object)
+                _level = Level::root;
+            break;
+        case Level::root: placeInRoot(value); break;
+        case Level::loops:
+            if (value.kind == Kind::object) {
+                _element = ElementMembers{};
+                _level = Level::element;
+            } else {
+                ++_content.invalid;
+            }
+            break;
+        case Level::element: placeInElement(value); break;
+        }
+    }
+
+    void placeInRoot(const Scalar& value)
+    {
+        if (_key == "format") {
+            _format = value;
+        } else if (_key == "version") {
+            _version = value;
+        } else if (_key == "loops") {
+            // A later "loops" replaces an earlier one, entries and errors alike.
+            _loops = value;
+            _content = {};
+            _elementError.reset();
+            if (value.kind == Kind::array)
+                _level = Level::loops;
+        }
+    }
+
+    void placeInElement(const Scalar& value)
+    {
+        if (_key == "trackKey")
+            _element.trackKey = value;
+        else if (_key == "a")
+            _element.a = value;
+        else if (_key == "b")
+            _element.b = value;
+        else if (_key == "enabled")
+            _element.enabled = value;
+    }
+
+    void finishElement()
+    {
+        // All four are judged before deciding, so a wrong kind anywhere ends the import.
+        checkKind(_element.trackKey, _element.trackKey.kind == Kind::string, "String?");
+        checkKind(_element.a, _element.a.isNumber(), "num?");
+        checkKind(_element.b, _element.b.isNumber(), "num?");
+        checkKind(_element.enabled, _element.enabled.kind == Kind::boolean, "bool?");
+        if (_element.trackKey.missing() || _element.a.missing() || _element.b.missing() ||
+            _element.enabled.missing()) {
+            ++_content.invalid;
+            return;
+        }
+        const std::string& key = _element.trackKey.text;
+        _content.validLoops.push_back(
+            {QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())),
+             TrackLoop(_element.a.number, _element.b.number, _element.enabled.flag)});
+    }
+
+    // Remembers the first member of the wrong kind; it counts only once the file as a
+    // whole has been accepted.
+    void checkKind(const Scalar& member, bool hasKind, const char* expectedType)
+    {
+        if (!_elementError && !member.missing() && !hasKind)
+            _elementError = TypeError::notASubtype(typeName(member.kind), QString::fromLatin1(expectedType));
+    }
+
+    Level _level = Level::top;
+    int _skipped = 0;  // depth inside a container that holds nothing the reader needs
+    std::string _key;  // the member name the next value belongs to
+    Scalar _scalar;
+
+    Kind _rootKind = Kind::absent;
+    Scalar _format;
+    Scalar _version;
+    Scalar _loops;
+    ElementMembers _element;
+    LoopFileContent _content;
+    std::optional<TypeError> _elementError;
+};
 
 }  // namespace
 
 LoopFileContent readLoopFile(const QByteArray& utf8)
 {
-    const Json root = parse(utf8);
-    checkFormat(root);
-    LoopFileContent content;
-    const Json* loops = member(
-        root, "loops", [](const Json& v) { return v.is_array(); }, "List<dynamic>?");
-    if (loops == nullptr)
-        return content;
-    content.validLoops.reserve(loops->size());
-    for (const Json& element : *loops) {
-        if (!element.is_object()) {
-            ++content.invalid;
-            continue;
-        }
-        // All four are read before deciding, so a wrong kind anywhere ends the import.
-        const Json* trackKey = member(element, "trackKey", [](const Json& v) { return v.is_string(); }, "String?");
-        const Json* a = member(element, "a", [](const Json& v) { return v.is_number(); }, "num?");
-        const Json* b = member(element, "b", [](const Json& v) { return v.is_number(); }, "num?");
-        const Json* enabled = member(element, "enabled", [](const Json& v) { return v.is_boolean(); }, "bool?");
-        if (trackKey == nullptr || a == nullptr || b == nullptr || enabled == nullptr) {
-            ++content.invalid;
-            continue;
-        }
-        content.validLoops.push_back({QString::fromStdString(trackKey->get_ref<const std::string&>()),
-                                      TrackLoop(a->get<double>(), b->get<double>(), enabled->get<bool>())});
-    }
-    return content;
+    LoopFileSaxReader reader;
+    Json::sax_parse(utf8.cbegin(), utf8.cend(), &reader);
+    return reader.takeContent();
 }
 
 }  // namespace orvanta
