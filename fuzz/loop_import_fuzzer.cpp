@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <optional>
 
 namespace orvanta::fuzz {
 namespace {
@@ -115,17 +116,42 @@ bool isAbsent(const Json& object, const char* name)
     return found == object.end() || found->is_null();
 }
 
-// The entries of an accepted file: elements that are objects with all four members.
-ModelFile modelFile(std::string_view text)
+bool hasKindOrIsAbsent(const Json& object, const char* name, bool (Json::*hasKind)() const noexcept)
 {
-    const Json root = Json::parse(text);
+    return isAbsent(object, name) || ((*object.find(name)).*hasKind)();
+}
+
+// What the import makes of a file, judged on the parsed document: its entries, or
+// nullopt when the file is rejected (not UTF-8 or JSON, an unknown format, a member of
+// the wrong kind).
+std::optional<ModelFile> modelFile(std::string_view text)
+{
+    if (!QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8())
+        return std::nullopt;
+    const Json root = Json::parse(text, nullptr, false);
+    if (!root.is_object())
+        return std::nullopt;
+    const auto format = root.find("format");
+    const auto version = root.find("version");
+    if (format == root.end() || *format != "tessilo.loopdb" || version == root.end() || !version->is_number() ||
+        version->get<double>() != 1.0)
+        return std::nullopt;
     ModelFile file;
-    const auto loops = root.find("loops");
-    if (loops == root.end() || loops->is_null())
+    if (isAbsent(root, "loops"))
         return file;
-    for (const Json& element : *loops) {
-        if (!element.is_object() || isAbsent(element, "trackKey") || isAbsent(element, "a") ||
-            isAbsent(element, "b") || isAbsent(element, "enabled")) {
+    if (!root["loops"].is_array())
+        return std::nullopt;
+    for (const Json& element : root["loops"]) {
+        if (!element.is_object()) {
+            ++file.invalid;
+            continue;
+        }
+        if (!hasKindOrIsAbsent(element, "trackKey", &Json::is_string) ||
+            !hasKindOrIsAbsent(element, "a", &Json::is_number) || !hasKindOrIsAbsent(element, "b", &Json::is_number) ||
+            !hasKindOrIsAbsent(element, "enabled", &Json::is_boolean))
+            return std::nullopt;
+        if (isAbsent(element, "trackKey") || isAbsent(element, "a") || isAbsent(element, "b") ||
+            isAbsent(element, "enabled")) {
             ++file.invalid;
             continue;
         }
@@ -148,11 +174,11 @@ ModelImport modelImport(const TrackLoopList& existing, const ModelFile& file, bo
     if (!replace) {
         result.loops = asLoops(existing);
         for (const auto& [key, loop] : existing)
-            byFileName[trackKey::fileNamePart(key)].append(key);
+            byFileName[trackKey::fileNamePart(key).toString()].append(key);
     }
     Loops known = result.loops;
     for (const ModelEntry& entry : file.valid) {
-        const QStringList candidates = byFileName.value(trackKey::fileNamePart(entry.trackKey));
+        const QStringList candidates = byFileName.value(trackKey::fileNamePart(entry.trackKey).toString());
         if (!filenameOnly && known.contains(entry.trackKey)) {
             result.loops[entry.trackKey] = entry.loop;
             ++result.stats.exactOverwritten;
@@ -165,7 +191,7 @@ ModelImport modelImport(const TrackLoopList& existing, const ModelFile& file, bo
         } else {
             result.loops[entry.trackKey] = entry.loop;
             known[entry.trackKey] = entry.loop;
-            byFileName[trackKey::fileNamePart(entry.trackKey)].append(entry.trackKey);
+            byFileName[trackKey::fileNamePart(entry.trackKey).toString()].append(entry.trackKey);
             ++result.stats.created;
         }
     }
@@ -189,15 +215,15 @@ void checkImport(Store& store, std::string_view text, bool filenameOnly, bool re
     } catch (const TypeError&) {
     } catch (const ReadError&) {
     }
+    const std::optional<ModelFile> file = modelFile(text);
+    FUZZ_CHECK(result.has_value() == (file && !(replace && file->valid.empty())));
     if (!result) {
         // Every rejection comes before the first write.
         FUZZ_CHECK(store.boxFile() == fileBefore);
         return;
     }
-    const ModelFile file = modelFile(text);
-    FUZZ_CHECK(!replace || !file.valid.empty());
-    const ModelImport expected = modelImport(existing, file, filenameOnly, replace);
-    FUZZ_CHECK(result->validCount == static_cast<int>(file.valid.size()));
+    const ModelImport expected = modelImport(existing, *file, filenameOnly, replace);
+    FUZZ_CHECK(result->validCount == static_cast<int>(file->valid.size()));
     FUZZ_CHECK(result->stats == expected.stats);
     const ImportStats& stats = result->stats;
     FUZZ_CHECK(stats.created + stats.exactOverwritten + stats.skipped <= result->validCount);

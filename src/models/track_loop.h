@@ -2,13 +2,19 @@
 
 #include "models/field_value.h"
 
+#include <QString>
+
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace orvanta {
 
 class TrackLoop;
 using TrackLoopPtr = std::shared_ptr<const TrackLoop>;
+// Ordered pairs of track key and loop, in ascending code-unit order of the keys.
+using TrackLoopList = std::vector<std::pair<QString, TrackLoopPtr>>;
 
 // The A/B loop of one track, in seconds. A negative b means the end of the track.
 // Records compare by identity: hold them as TrackLoopPtr.

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace orvanta {
 
@@ -23,6 +26,23 @@ FieldValue listOf(const std::vector<Element>& elements)
             list.emplace_back(static_cast<std::int64_t>(element));
     }
     return list;
+}
+
+// Map keys are the few field names of the records ("a", "b", "enabled", …). Sharing
+// one QString per name spares an allocation for every field of every loaded record:
+// the import's snapshot alone loads 100,000 loops.
+QString fieldName(const std::string& utf8)
+{
+    constexpr std::size_t kMaxKnownNames = 32;
+    thread_local std::vector<std::pair<std::string, QString>> known;
+    for (const auto& [name, text] : known) {
+        if (name == utf8)
+            return text;
+    }
+    QString text = QString::fromStdString(utf8);
+    if (known.size() < kMaxKnownNames)
+        known.emplace_back(utf8, text);
+    return text;
 }
 
 }  // namespace
@@ -106,17 +126,13 @@ FieldValue fromBoxValue(const tarnel::Value& value)
     return std::visit(Converter{}, value.storage());
 }
 
-}  // namespace orvanta
-
-namespace orvanta {
-
 FieldMap fromBoxMap(const tarnel::ValueMap& map)
 {
     FieldMap fields;
     fields.reserve(map.size());
     for (const auto& [key, element] : map) {
         if (const auto* text = key.get<std::string>())
-            fields.emplace_back(QString::fromStdString(*text), fromBoxValue(element));
+            fields.emplace_back(fieldName(*text), fromBoxValue(element));
     }
     return fields;
 }

@@ -6,36 +6,38 @@
 #include "services/loop_file/loop_file_reader.h"
 #include "services/loop_file/loop_file_writer.h"
 #include "services/track_key.h"
+#include "utils/string_view_hash.h"
 
-#include <QHash>
-#include <QSet>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <unordered_map>
 
 namespace orvanta {
 
-// The keys an import matches against: the stored ones (none under replace) and those
-// it creates, with the keys of each file-name part in the order they became known.
+// The keys an import matches against (the working map's keys): the stored ones (none
+// under replace) and those it creates, grouped by file-name part, each group in the
+// order its keys became known. A key's own group tells whether it is known, so one
+// lookup serves an entry. Groups stay short: a created key starts a group of its own,
+// as a key whose file name is known goes to the fallback instead. The keys are those
+// of the snapshot and the file, which outlive this.
 class LoopDbService::MatchKeys {
 public:
-    explicit MatchKeys(const TrackLoopList& stored)
+    using Group = QVarLengthArray<const QString*, 1>;
+
+    explicit MatchKeys(std::size_t expectedKeys) { _groups.reserve(expectedKeys); }
+
+    // The group of a key's file-name part; empty when none is known. It stays where
+    // it is while keys are added.
+    Group& groupOf(const QString& key) { return _groups[trackKey::fileNamePart(key)]; }
+
+    static bool contains(const Group& group, const QString& key)
     {
-        _keys.reserve(static_cast<qsizetype>(stored.size()));
-        for (const auto& [key, loop] : stored)
-            add(key, trackKey::fileNamePart(key));
-    }
-
-    bool contains(const QString& key) const { return _keys.contains(key); }
-
-    QStringList withFileName(const QString& fileName) const { return _byFileName.value(fileName); }
-
-    void add(const QString& key, const QString& fileName)
-    {
-        _keys.insert(key);
-        _byFileName[fileName].append(key);
+        return std::any_of(group.begin(), group.end(), [&key](const QString* known) { return *known == key; });
     }
 
 private:
-    QSet<QString> _keys;
-    QHash<QString, QStringList> _byFileName;
+    std::unordered_map<QStringView, Group, StringViewHash> _groups;
 };
 
 LoopDbService::LoopDbService(StorageService& storage, AndroidFilePermissionService permissionService,
@@ -57,7 +59,11 @@ std::optional<ImportResult> LoopDbService::importLoops(const TrackLoopList& exis
     // Nothing was written before this point: a rejected file leaves the store as it was.
     if (replace)
         storage.deleteAllTrackLoops();
-    MatchKeys keys(replace ? TrackLoopList{} : existing);
+    MatchKeys keys((replace ? 0 : existing.size()) + content.validLoops.size());
+    if (!replace) {
+        for (const auto& [key, loop] : existing)
+            keys.groupOf(key).append(&key);
+    }
     ImportStats stats;
     stats.invalid = content.invalid;
     for (const ValidatedLoop& entry : content.validLoops)
@@ -67,16 +73,15 @@ std::optional<ImportResult> LoopDbService::importLoops(const TrackLoopList& exis
 
 void LoopDbService::_importEntry(const ValidatedLoop& entry, bool filenameOnly, MatchKeys& keys, ImportStats& stats)
 {
-    if (!filenameOnly && keys.contains(entry.trackKey)) {
+    MatchKeys::Group& candidates = keys.groupOf(entry.trackKey);
+    if (!filenameOnly && MatchKeys::contains(candidates, entry.trackKey)) {
         storage.saveTrackLoop(entry.trackKey, entry.loop);
         ++stats.exactOverwritten;
         return;
     }
-    const QString fileName = trackKey::fileNamePart(entry.trackKey);
-    const QStringList candidates = keys.withFileName(fileName);
     if (!candidates.isEmpty()) {
-        for (const QString& key : candidates)
-            storage.saveTrackLoop(key, entry.loop);
+        for (const QString* key : candidates)
+            storage.saveTrackLoop(*key, entry.loop);
         stats.filenameFallback += static_cast<int>(candidates.size());
         return;
     }
@@ -85,7 +90,7 @@ void LoopDbService::_importEntry(const ValidatedLoop& entry, bool filenameOnly, 
         return;
     }
     storage.saveTrackLoop(entry.trackKey, entry.loop);
-    keys.add(entry.trackKey, fileName);
+    candidates.append(&entry.trackKey);
     ++stats.created;
 }
 

@@ -90,10 +90,7 @@ TrackLoopPtr StorageService::getTrackLoopIgnoringSlot(const QString& trackKey) c
 
 TrackLoopList StorageService::getAllTrackLoops() const
 {
-    TrackLoopList result;
-    for (auto& [key, map] : _boxes->loops().all())
-        result.emplace_back(key, TrackLoop::fromMap(map));
-    return result;
+    return _boxes->loops().all();
 }
 
 double StorageService::getVolume() const
@@ -147,7 +144,7 @@ void StorageService::savePlayFromAAfterTrackChange(bool value)
 
 QString StorageService::_extractFilenameFromTrackKey(const QString& trackKey)
 {
-    return trackKey::fileNamePart(trackKey);
+    return trackKey::fileNamePart(trackKey).toString();
 }
 
 }  // namespace orvanta

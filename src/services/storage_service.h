@@ -16,9 +16,6 @@ class TarnelImpl;
 
 namespace orvanta {
 
-// Ordered pairs of track key and loop, in ascending code-unit order of the keys.
-using TrackLoopList = std::vector<std::pair<QString, TrackLoopPtr>>;
-
 // The one place that reads and writes what the user sets: slot sources, last
 // selections, loops per track key, volume and the play-from-A option, kept in the
 // boxes "directories", "tracks", "lastSelected" and "settings" of the box store.

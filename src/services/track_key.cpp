@@ -21,7 +21,7 @@ std::int64_t floorMillis(std::int64_t micros)
     return millis;
 }
 
-QString fileNamePart(const QString& key)
+QStringView fileNamePart(QStringView key)
 {
     // Scans for the separators instead of splitting: the import and the storage's
     // index call this for every key.
@@ -30,7 +30,7 @@ QString fileNamePart(const QString& key)
     const qsizetype second = first < 0 ? -1 : key.indexOf(colon, first + 1);
     if (second < 0)
         return key;
-    const QStringView scheme = QStringView(key).left(first);
+    const QStringView scheme = key.left(first);
     if (scheme == u"fs")
         return key.mid(second + 1);
     const qsizetype last = key.lastIndexOf(colon);

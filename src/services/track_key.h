@@ -21,6 +21,7 @@ std::int64_t floorMillis(std::int64_t micros);
 // after the second ":" of an "fs:" key; between the second ":" and the last two parts
 // of a "file:" key with at least five parts. Any other text: its third ":"-part, or
 // the whole text when it has fewer than three. For names without ":" all rules agree.
-QString fileNamePart(const QString& key);
+// A view into the key.
+QStringView fileNamePart(QStringView key);
 
 }  // namespace orvanta::trackKey

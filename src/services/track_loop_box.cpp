@@ -25,10 +25,13 @@ bool isStandIn(const tarnel::Key& boxKey)
 
 TrackLoopBox::TrackLoopBox(tarnel::BoxImpl& box) : _box(box)
 {
+    _lowestKeyByFileName.reserve(_box.length());
     _box.forEach([this](const tarnel::Key& key, const tarnel::Value& value) {
         if (auto stored = entry(key, &value)) {
             _holdsLongKeys = _holdsLongKeys || isStandIn(key);
             index(stored->first);
+        } else {
+            _holdsOtherEntries = true;
         }
     });
 }
@@ -60,9 +63,10 @@ std::optional<std::pair<QString, FieldMap>> TrackLoopBox::entry(const tarnel::Ke
 
 void TrackLoopBox::index(const QString& trackKey)
 {
-    QString& lowest = _lowestKeyByFileName[trackKey::fileNamePart(trackKey)];
-    if (lowest.isNull() || trackKey < lowest)
-        lowest = trackKey;
+    const auto [lowest, added] =
+        _lowestKeyByFileName.try_emplace(trackKey::fileNamePart(trackKey).toString(), trackKey);
+    if (!added && trackKey < lowest->second)
+        lowest->second = trackKey;
 }
 
 std::optional<FieldMap> TrackLoopBox::loopMap(const QString& trackKey) const
@@ -81,9 +85,11 @@ void TrackLoopBox::put(const QString& trackKey, const FieldMap& loopMap)
     tarnel::ValueMap stored = toBoxMap(loopMap);
     if (standIn)
         stored.emplace_back(kTrackKeyEntry.toStdString(), trackKey.toStdString());
-    _box.put(boxKey, std::move(stored));
+    const bool added = _box.put(boxKey, std::move(stored));
     _holdsLongKeys = _holdsLongKeys || standIn;
-    index(trackKey);
+    // A key the box held before is in the index already, unless it held no loop.
+    if (added || _holdsOtherEntries)
+        index(trackKey);
 }
 
 std::size_t TrackLoopBox::clear()
@@ -91,16 +97,18 @@ std::size_t TrackLoopBox::clear()
     const std::size_t removed = _box.clear();
     _lowestKeyByFileName.clear();
     _holdsLongKeys = false;
+    _holdsOtherEntries = false;
     return removed;
 }
 
-std::vector<std::pair<QString, FieldMap>> TrackLoopBox::all() const
+TrackLoopList TrackLoopBox::all() const
 {
-    std::vector<std::pair<QString, FieldMap>> loops;
+    TrackLoopList loops;
     loops.reserve(_box.length());
+    // Each map becomes its record at once, so the maps of 100,000 loops never exist together.
     _box.forEach([&loops](const tarnel::Key& key, const tarnel::Value& value) {
         if (auto stored = entry(key, &value))
-            loops.push_back(std::move(*stored));
+            loops.emplace_back(std::move(stored->first), TrackLoop::fromMap(stored->second));
     });
     // Stand-in keys sit wherever their digest falls; put them where their full key belongs.
     if (_holdsLongKeys)
@@ -110,10 +118,10 @@ std::vector<std::pair<QString, FieldMap>> TrackLoopBox::all() const
 
 std::optional<QString> TrackLoopBox::firstKeyWithFileName(const QString& fileName) const
 {
-    const auto found = _lowestKeyByFileName.constFind(fileName);
-    if (found == _lowestKeyByFileName.constEnd())
+    const auto found = _lowestKeyByFileName.find(QStringView(fileName));
+    if (found == _lowestKeyByFileName.end())
         return std::nullopt;
-    return *found;
+    return found->second;
 }
 
 }  // namespace orvanta

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "models/field_value.h"
+#include "models/track_loop.h"
+#include "utils/string_view_hash.h"
 
-#include <QHash>
 #include <QString>
 
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,8 +35,8 @@ public:
     void put(const QString& trackKey, const FieldMap& loopMap);
     std::size_t clear();
 
-    // Every stored loop, ordered by full track key.
-    std::vector<std::pair<QString, FieldMap>> all() const;
+    // Every stored loop as a record, ordered by full track key.
+    TrackLoopList all() const;
 
     // The lowest track key (code-unit order) whose file-name part is the given one.
     std::optional<QString> firstKeyWithFileName(const QString& fileName) const;
@@ -48,8 +50,9 @@ private:
     tarnel::BoxImpl& _box;
     // Keys only ever leave all together (clear), so the lowest key per file name is
     // all the fallback needs.
-    QHash<QString, QString> _lowestKeyByFileName;
+    std::unordered_map<QString, QString, StringViewHash, StringViewEqual> _lowestKeyByFileName;
     bool _holdsLongKeys = false;
+    bool _holdsOtherEntries = false;  // entries that are not loops, left out of the index
 };
 
 }  // namespace orvanta

@@ -42,7 +42,7 @@ TEST(TrackKey, FileNamePart)
         {"file:1:Etude.mp3:1000", "Etude.mp3"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(trackKey::fileNamePart(QString::fromUtf8(c.key)), QString::fromUtf8(c.name)) << c.key;
+        EXPECT_EQ(trackKey::fileNamePart(QString::fromUtf8(c.key)).toString(), QString::fromUtf8(c.name)) << c.key;
 }
 
 }  // namespace

@@ -143,6 +143,25 @@ TEST_F(StorageTest, FallbackTable)
     }
 }
 
+TEST_F(StorageTest, FallbackFollowsSavesBeforeAndAfterARestart)
+{
+    storage->saveTrackLoop("fs:3:song.mp3", *TrackLoop::make(3.0, -1.0, false));
+    reopen();
+    storage->saveTrackLoop("fs:1:song.mp3", *TrackLoop::make(1.0, -1.0, false));
+    storage->saveTrackLoop("fs:3:song.mp3", *TrackLoop::make(9.0, -1.0, false));
+    EXPECT_EQ(storage->getTrackLoopIgnoringSlot("fs:2:song.mp3")->a, 1.0) << "the lowest key, not the last saved";
+    storage->saveTrackLoop("fs:1:song.mp3", *TrackLoop::make(7.0, -1.0, false));
+    EXPECT_EQ(storage->getTrackLoopIgnoringSlot("fs:2:song.mp3")->a, 7.0);
+}
+
+TEST_F(StorageTest, ALoopSavedOverAnEntryThatHeldNoLoopIsFoundByTheFallback)
+{
+    box("tracks").put("fs:1:song.mp3", "not a loop");
+    reopen();
+    storage->saveTrackLoop("fs:1:song.mp3", *TrackLoop::make(4.0, 5.0, true));
+    EXPECT_EQ(storage->getTrackLoopIgnoringSlot("fs:2:song.mp3")->a, 4.0);
+}
+
 TEST_F(StorageTest, AllLoopsComeInCodeUnitOrder)
 {
     for (const char* key : {"fs:2:b.mp3", "fs:1:z.mp3", "file:3:a.mp3:1:1", "Zed", "fs:1:\xc3\xa4.mp3"})

@@ -83,7 +83,8 @@ TEST_F(BoxEngine, PutIsVisibleAtOnceAndSurvivesAReopen)
     {
         auto tarnel = engine();
         BoxImpl& box = tarnel->openBox("tracks");
-        box.put("fs:1:song.mp3", ValueMap{{"a", 1.5}, {"b", -1.0}, {"enabled", true}});
+        EXPECT_TRUE(box.put("fs:1:song.mp3", "first")) << "a new key";
+        EXPECT_FALSE(box.put("fs:1:song.mp3", ValueMap{{"a", 1.5}, {"b", -1.0}, {"enabled", true}}));
         EXPECT_EQ(*box.get("fs:1:song.mp3"), Value(ValueMap{{"a", 1.5}, {"b", -1.0}, {"enabled", true}}));
         box.putAll({{3, "x"}, {1, "y"}, {"b", nullptr}});
         EXPECT_EQ(box.keys(), (std::vector<Key>{1, 3, "b", "fs:1:song.mp3"}));

@@ -43,8 +43,8 @@ public:
 
     // Appends the entry to the box file. A key the file cannot encode is refused with
     // TarnelError before anything changes; on a failed write the box keeps its
-    // previous contents and the error is rethrown.
-    void put(const Key& key, Value value);
+    // previous contents and the error is rethrown. True when the key is new to the box.
+    bool put(const Key& key, Value value);
     // Writes all entries in one write. A key given twice keeps its first position and
     // takes its last value, as in a map.
     void putAll(std::vector<std::pair<Key, Value>> entries);

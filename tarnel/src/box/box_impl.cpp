@@ -79,13 +79,15 @@ std::size_t BoxImpl::length() const
     return keystore_->length();
 }
 
-void BoxImpl::put(const Key& key, Value value)
+bool BoxImpl::put(const Key& key, Value value)
 {
     checkOpen();
     key.checkEncodable();
     std::vector<Frame> frames;
     frames.push_back(Frame::put(key, std::move(value)));
+    const std::size_t lengthBefore = keystore_->length();
     write(std::move(frames));
+    return keystore_->length() > lengthBefore;
 }
 
 void BoxImpl::putAll(std::vector<std::pair<Key, Value>> entries)
