@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -194,11 +195,13 @@ void benchExport(const QDir& dir, test::ScriptedDialogs& dialogs, const QString&
 void benchImport(const QDir& dir, test::ScriptedDialogs& dialogs, const QString&)
 {
     const QString importFile = makeImportFile(dir);
-    std::vector<std::unique_ptr<FilledStorage>> stores;  // a fresh database for every repetition
+    // A fresh database for every repetition; like the player, the process holds one.
+    std::unique_ptr<FilledStorage> filled;
+    int repetition = 0;
     measure("import, 100,000 entries, half matching stored keys", 1000, [&] {
-        stores.push_back(
-            std::make_unique<FilledStorage>(dir, QStringLiteral("import%1").arg(stores.size()), kLoops / 2, kLoops));
-        StorageService& storage = stores.back()->storage;
+        filled.reset();
+        filled = std::make_unique<FilledStorage>(dir, QStringLiteral("import%1").arg(repetition++), kLoops / 2, kLoops);
+        StorageService& storage = filled->storage;
         return std::function<void()>([&storage, &dialogs, &importFile] {
             dialogs.answer(importFile);
             require(LoopDbService(storage, AndroidFilePermissionService{}, dialogs)
