@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
 #include <QString>
 
 namespace orvanta {
@@ -10,7 +12,28 @@ namespace orvanta {
 // cannot be read at all. A byte-order mark is kept as U+FEFF.
 QString readUtf8Text(const QString& path);
 
-// The same check, keeping the bytes for a parser that reads UTF-8 itself.
-QByteArray readUtf8File(const QString& path);
+// A file read front to back in pieces, each checked to be valid UTF-8 before it is
+// handed out: a parser streams a large file without holding all of it, and still never
+// sees a byte that is not UTF-8. A sequence cut by a piece's end comes with the next
+// piece. Throws ReadError when the file cannot be read or holds bytes that are not UTF-8.
+class Utf8FileReader {
+public:
+    static constexpr qsizetype kDefaultPieceSize = 64 * 1024;
+
+    explicit Utf8FileReader(const QString& path, qsizetype pieceSize = kDefaultPieceSize);
+
+    // The next piece; empty at the end of the file. It stays valid until the next call.
+    QByteArrayView next();
+    // Reads and checks what is left, for a parser that stopped early.
+    void checkRest();
+
+private:
+    QString _path;
+    QFile _file;
+    qsizetype _pieceSize;  // bytes read for a piece, besides those a piece before left
+    QByteArray _buffer;
+    qsizetype _filled = 0;    // bytes in the buffer
+    qsizetype _handedOut = 0;  // of those, the piece last handed out
+};
 
 }  // namespace orvanta

@@ -52,7 +52,8 @@ std::optional<ImportResult> LoopDbService::importLoops(const TrackLoopList& exis
         pickInputFile(permissionService, _dialogs, QStringLiteral("Loop-DB JSON wählen"), {QStringLiteral("json")});
     if (!path)
         return std::nullopt;
-    const LoopFileContent content = readLoopFile(readUtf8File(*path));
+    Utf8FileReader file(*path);
+    const LoopFileContent content = readLoopFile(file);
     if (replace && content.validLoops.empty())
         throw FormatError(QStringLiteral("Keine gültigen Loop-Einträge zum Ersetzen gefunden."));
 

@@ -1,4 +1,7 @@
+#include "exchange_fixture.h"
 #include "models/type_error.h"
+#include "platform/read_error.h"
+#include "platform/utf8_file.h"
 #include "services/format_error.h"
 #include "services/loop_file/loop_file_reader.h"
 
@@ -187,6 +190,35 @@ TEST(LoopFileReader, LoopsThatAreNotAnArrayAreATypeError)
             }
         },
         TypeError);
+}
+
+// A file streamed in pieces of a few bytes reads as the same text whole.
+TEST(LoopFileReader, AFileReadInPiecesGivesWhatItsWholeTextGives)
+{
+    const test::TempDir dir;
+    const QByteArray text = withLoops(R"([{"trackKey": "fs:1:Übung ♪.mp3", "a": 1.25, "b": -1, "enabled": true},
+        {"trackKey": "😀", "a": 0, "b": 2e-7, "enabled": false}, 7])");
+    for (qsizetype pieceSize : {1, 3, 64}) {
+        Utf8FileReader file(test::q(dir.write("loops.json", text.toStdString())), pieceSize);
+        const LoopFileContent content = readLoopFile(file);
+        ASSERT_EQ(content.validLoops.size(), 2u) << pieceSize;
+        EXPECT_EQ(content.validLoops[0].trackKey, QString::fromUtf8("fs:1:Übung ♪.mp3"));
+        EXPECT_EQ(content.validLoops[1].trackKey, QString::fromUtf8("😀"));
+        EXPECT_EQ(content.validLoops[1].loop.b, 2e-7);
+        EXPECT_EQ(content.invalid, 1);
+    }
+}
+
+// Bytes that are not UTF-8 make the file unreadable wherever they stand, also behind
+// text that is no JSON; without them, that text is a rejected file.
+TEST(LoopFileReader, BytesThatAreNotUtf8CountBeforeASyntaxErrorInFrontOfThem)
+{
+    const test::TempDir dir;
+    const std::string brokenJson = R"({"format": "tessilo.loopdb", "version": 1,, "loops": []})";
+    Utf8FileReader notUtf8(test::q(dir.write("a.json", brokenJson + std::string(100, ' ') + "M\xe4rz")), 4);
+    EXPECT_THROW(readLoopFile(notUtf8), ReadError);
+    Utf8FileReader onlyBroken(test::q(dir.write("b.json", brokenJson + std::string(100, ' '))), 4);
+    EXPECT_THROW(readLoopFile(onlyBroken), FormatError);
 }
 
 }  // namespace

@@ -9,15 +9,38 @@ namespace {
 
 using test::q;
 
-TEST(Utf8File, ReadsValidTextWholeAndKeepsAByteOrderMark)
+// Every piece the reader hands out, joined; pieces of one to five bytes cut every
+// multi-byte sequence somewhere.
+QByteArray readInPieces(const QString& path, qsizetype pieceSize)
+{
+    Utf8FileReader reader(path, pieceSize);
+    QByteArray text;
+    for (QByteArrayView piece = reader.next(); !piece.isEmpty(); piece = reader.next())
+        text += piece;
+    return text;
+}
+
+constexpr qsizetype kPieceSizes[] = {1, 2, 3, 5, Utf8FileReader::kDefaultPieceSize};
+
+TEST(Utf8File, ReadsValidTextWholeOrInPiecesAndKeepsAByteOrderMark)
 {
     const test::TempDir dir;
     for (const char* text : {"", "{}", "\xef\xbb\xbf{}", "Übung ♪ 😀\n", "\xef\xbf\xbe", "\xc2\x80\xdf\xbf",
                              "\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80", "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"}) {
         const auto path = dir.write("ok.json", text);
-        EXPECT_EQ(readUtf8File(q(path)), QByteArray(text)) << text;
+        for (qsizetype pieceSize : kPieceSizes)
+            EXPECT_EQ(readInPieces(q(path), pieceSize), QByteArray(text)) << text << " in pieces of " << pieceSize;
         EXPECT_EQ(readUtf8Text(q(path)), QString::fromUtf8(text)) << text;
     }
+}
+
+TEST(Utf8File, APieceIsCheckedBeforeItIsHandedOut)
+{
+    const test::TempDir dir;
+    Utf8FileReader reader(q(dir.write("late.json", "{}  \xff")), 2);
+    EXPECT_EQ(reader.next(), QByteArrayView("{}"));
+    EXPECT_EQ(reader.next(), QByteArrayView("  "));
+    EXPECT_THROW(reader.next(), ReadError);
 }
 
 TEST(Utf8File, BytesThatAreNotUtf8AreAReadError)
@@ -37,7 +60,8 @@ TEST(Utf8File, BytesThatAreNotUtf8AreAReadError)
     };
     for (const char* bytes : cases) {
         const auto path = dir.write("bad.csv", bytes);
-        EXPECT_THROW(readUtf8File(q(path)), ReadError) << bytes;
+        for (qsizetype pieceSize : kPieceSizes)
+            EXPECT_THROW(readInPieces(q(path), pieceSize), ReadError) << bytes << " in pieces of " << pieceSize;
         EXPECT_THROW(readUtf8Text(q(path)), ReadError) << bytes;
     }
 }
@@ -45,8 +69,8 @@ TEST(Utf8File, BytesThatAreNotUtf8AreAReadError)
 TEST(Utf8File, AMissingFileOrAFolderIsAReadError)
 {
     const test::TempDir dir;
-    EXPECT_THROW(readUtf8File(q(dir / "fehlt.json")), ReadError);
-    EXPECT_THROW(readUtf8File(q(dir.path())), ReadError);
+    EXPECT_THROW(Utf8FileReader(q(dir / "fehlt.json")), ReadError);
+    EXPECT_THROW(Utf8FileReader(q(dir.path())), ReadError);
     EXPECT_THROW(readUtf8Text(q(dir / "fehlt.json")), ReadError);
 }
 

@@ -1,11 +1,14 @@
 #include "services/loop_file/loop_file_reader.h"
 
 #include "models/type_error.h"
+#include "platform/utf8_file.h"
 #include "services/format_error.h"
 #include "services/loop_file/loop_file.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -258,13 +261,66 @@ private:
     std::optional<TypeError> _elementError;
 };
 
+// The pieces of a file as one run of characters for the parser.
+class PieceIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    PieceIterator() = default;  // past the last piece
+    explicit PieceIterator(Utf8FileReader& file) : _file(&file) { nextPiece(); }
+
+    reference operator*() const { return *_at; }
+    PieceIterator& operator++()
+    {
+        if (++_at == _end)
+            nextPiece();
+        return *this;
+    }
+    // The parser only ever compares with the end.
+    bool operator==(const PieceIterator& other) const { return (_at == _end) == (other._at == other._end); }
+
+private:
+    void nextPiece()
+    {
+        const QByteArrayView piece = _file->next();
+        _at = piece.data();
+        _end = _at + piece.size();
+    }
+
+    Utf8FileReader* _file = nullptr;
+    const char* _at = nullptr;
+    const char* _end = nullptr;
+};
+
+template <typename Iterator>
+LoopFileContent parse(Iterator first, Iterator last)
+{
+    LoopFileSaxReader reader;
+    Json::sax_parse(std::move(first), std::move(last), &reader);
+    return reader.takeContent();
+}
+
 }  // namespace
 
 LoopFileContent readLoopFile(const QByteArray& utf8)
 {
-    LoopFileSaxReader reader;
-    Json::sax_parse(utf8.cbegin(), utf8.cend(), &reader);
-    return reader.takeContent();
+    return parse(utf8.cbegin(), utf8.cend());
+}
+
+LoopFileContent readLoopFile(Utf8FileReader& file)
+{
+    try {
+        return parse(PieceIterator(file), PieceIterator());
+    } catch (const FormatError&) {
+        // A syntax error stops the parser early; bytes further on that are not UTF-8
+        // make the file unreadable, and that is what counts.
+        file.checkRest();
+        throw;
+    }
 }
 
 }  // namespace orvanta

@@ -9,6 +9,8 @@
 
 namespace orvanta {
 
+class Utf8FileReader;
+
 // An element of "loops" with all four members present and of their types.
 struct ValidatedLoop {
     QString trackKey;
@@ -26,5 +28,9 @@ struct LoopFileContent {
 // Loop-DB Format."). Throws TypeError for "loops" that is not an array and for an
 // entry member of the wrong type. Missing or null "loops" count as no entries.
 LoopFileContent readLoopFile(const QByteArray& utf8);
+
+// The same for a file read piece by piece. Bytes that are not UTF-8 anywhere in the
+// file throw ReadError, also when the text is no JSON before them.
+LoopFileContent readLoopFile(Utf8FileReader& file);
 
 }  // namespace orvanta
