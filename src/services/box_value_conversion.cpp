@@ -45,7 +45,58 @@ QString fieldName(const std::string& utf8)
     return text;
 }
 
+// Calls visit with each code point, or with '?' for a lone surrogate.
+template <typename Visit>
+void forEachCodePoint(QStringView text, Visit&& visit)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            visit(QChar::surrogateToUcs4(unit, text[++i].unicode()));
+        else if (QChar::isSurrogate(unit))
+            visit(U'?');
+        else
+            visit(char32_t{unit});
+    }
+}
+
+int utf8Length(char32_t codePoint)
+{
+    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+}
+
 }  // namespace
+
+std::string toUtf8String(QStringView text)
+{
+    // The length first, so a short name fits inside the string and a key takes one allocation.
+    std::size_t length = 0;
+    forEachCodePoint(text, [&length](char32_t codePoint) { length += static_cast<std::size_t>(utf8Length(codePoint)); });
+    std::string utf8(length, '\0');
+    char* out = utf8.data();
+    forEachCodePoint(text, [&out](char32_t codePoint) {
+        const auto put = [&out](char32_t byte) { *out++ = static_cast<char>(byte); };
+        const auto continuation = [](char32_t bits) { return 0x80 | (bits & 0x3F); };
+        switch (utf8Length(codePoint)) {
+        case 1: put(codePoint); break;
+        case 2:
+            put(0xC0 | codePoint >> 6);
+            put(continuation(codePoint));
+            break;
+        case 3:
+            put(0xE0 | codePoint >> 12);
+            put(continuation(codePoint >> 6));
+            put(continuation(codePoint));
+            break;
+        default:
+            put(0xF0 | codePoint >> 18);
+            put(continuation(codePoint >> 12));
+            put(continuation(codePoint >> 6));
+            put(continuation(codePoint));
+        }
+    });
+    return utf8;
+}
 
 tarnel::Value toBoxValue(const FieldValue& value)
 {
@@ -54,13 +105,13 @@ tarnel::Value toBoxValue(const FieldValue& value)
         tarnel::Value operator()(bool v) const { return v; }
         tarnel::Value operator()(std::int64_t v) const { return v; }
         tarnel::Value operator()(double v) const { return v; }
-        tarnel::Value operator()(const QString& v) const { return v.toStdString(); }
+        tarnel::Value operator()(const QString& v) const { return toUtf8String(v); }
         tarnel::Value operator()(const QStringList& v) const
         {
             tarnel::Value::TextList texts;
             texts.reserve(static_cast<std::size_t>(v.size()));
             for (const QString& text : v)
-                texts.push_back(text.toStdString());
+                texts.push_back(toUtf8String(text));
             return texts;
         }
         tarnel::Value operator()(const FieldList& v) const
@@ -82,7 +133,7 @@ tarnel::ValueMap toBoxMap(const FieldMap& map)
     tarnel::ValueMap converted;
     converted.reserve(map.size());
     for (const auto& [key, element] : map)
-        converted.emplace_back(key.toStdString(), toBoxValue(element));
+        converted.emplace_back(toUtf8String(key), toBoxValue(element));
     return converted;
 }
 

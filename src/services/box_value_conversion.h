@@ -4,7 +4,16 @@
 
 #include <tarnel/value.h>
 
+#include <QStringView>
+
+#include <string>
+
 namespace orvanta {
+
+// UTF-8 for the box store, byte for byte what QString::toStdString() gives (a lone
+// surrogate becomes "?"), without a QByteArray in between: every put converts a key
+// and the names of its fields.
+std::string toUtf8String(QStringView text);
 
 // The records' map forms and the box store's values meet here and nowhere else.
 tarnel::Value toBoxValue(const FieldValue& value);

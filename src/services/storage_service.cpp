@@ -119,7 +119,7 @@ void StorageService::saveSlotSource(const SlotSource& source)
 
 void StorageService::saveLastSelected(int slot, const QString& trackKey)
 {
-    opened(_boxes->lastSelected).put(slot, trackKey.toStdString());
+    opened(_boxes->lastSelected).put(slot, toUtf8String(trackKey));
 }
 
 void StorageService::saveTrackLoop(const QString& trackKey, const TrackLoop& loop)

@@ -38,7 +38,7 @@ TrackLoopBox::TrackLoopBox(tarnel::BoxImpl& box) : _box(box)
 
 tarnel::Key TrackLoopBox::boxKeyFor(const QString& trackKey)
 {
-    std::string utf8 = trackKey.toStdString();
+    std::string utf8 = toUtf8String(trackKey);
     if (tarnel::Key::isEncodable(utf8))
         return tarnel::Key(std::move(utf8));
     const QByteArray digest = QCryptographicHash::hash(trackKey.toUtf8(), QCryptographicHash::Sha256).toHex();
@@ -84,7 +84,7 @@ void TrackLoopBox::put(const QString& trackKey, const FieldMap& loopMap)
     const bool standIn = isStandIn(boxKey);
     tarnel::ValueMap stored = toBoxMap(loopMap);
     if (standIn)
-        stored.emplace_back(kTrackKeyEntry.toStdString(), trackKey.toStdString());
+        stored.emplace_back(toUtf8String(kTrackKeyEntry), toUtf8String(trackKey));
     const bool added = _box.put(boxKey, std::move(stored));
     _holdsLongKeys = _holdsLongKeys || standIn;
     // A key the box held before is in the index already, unless it held no loop.
