@@ -6,29 +6,28 @@
 #include "services/loop_file/loop_file_reader.h"
 #include "services/loop_file/loop_file_writer.h"
 #include "services/track_key.h"
-#include "utils/string_view_hash.h"
 
+#include <QHash>
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace orvanta {
 
 // The keys an import matches against (the working map's keys): the stored ones (none
 // under replace) and those it creates, grouped by file-name part, each group in the
 // order its keys became known. A key's own group tells whether it is known, so one
-// lookup serves an entry. Groups stay short: a created key starts a group of its own,
-// as a key whose file name is known goes to the fallback instead. The keys are those
-// of the snapshot and the file, which outlive this.
+// lookup serves an entry. Groups stay short: the import adds a key only to an empty
+// group, as a key whose file name is known goes to the fallback instead. The keys are
+// those of the snapshot and the file, which outlive this.
 class LoopDbService::MatchKeys {
 public:
     using Group = QVarLengthArray<const QString*, 1>;
 
-    explicit MatchKeys(std::size_t expectedKeys) { _groups.reserve(expectedKeys); }
+    explicit MatchKeys(qsizetype expectedKeys) { _groups.reserve(expectedKeys); }
 
-    // The group of a key's file-name part; empty when none is known. It stays where
-    // it is while keys are added.
+    // The group of a key's file-name part; empty when none is known. Valid until the
+    // next call.
     Group& groupOf(const QString& key) { return _groups[trackKey::fileNamePart(key)]; }
 
     static bool contains(const Group& group, const QString& key)
@@ -37,7 +36,7 @@ public:
     }
 
 private:
-    std::unordered_map<QStringView, Group, StringViewHash> _groups;
+    QHash<QStringView, Group> _groups;
 };
 
 LoopDbService::LoopDbService(StorageService& storage, AndroidFilePermissionService permissionService,
@@ -60,7 +59,7 @@ std::optional<ImportResult> LoopDbService::importLoops(const TrackLoopList& exis
     // Nothing was written before this point: a rejected file leaves the store as it was.
     if (replace)
         storage.deleteAllTrackLoops();
-    MatchKeys keys((replace ? 0 : existing.size()) + content.validLoops.size());
+    MatchKeys keys(static_cast<qsizetype>((replace ? 0 : existing.size()) + content.validLoops.size()));
     if (!replace) {
         for (const auto& [key, loop] : existing)
             keys.groupOf(key).append(&key);
