@@ -1,7 +1,8 @@
 // The loop exchange on 100,000 loops: export, import (half of the entries matching
 // stored keys), CSV and dravik conversion, each through its service from the dialog
 // answer to the written file. Prints the figures beside their budgets. Arguments
-// (csv, dravik, export, import) pick scenarios; none runs all four.
+// (csv, dravik, export, import) pick scenarios; none runs all four. The import is
+// measured as the first one in a new process and again within one process.
 
 #include "scripted_dialogs.h"
 #include "services/csv_converter_service.h"
@@ -20,6 +21,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -131,22 +133,40 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Runs setup (untimed) and then run, kRepetitions times. Prints the median wall time
-// and, because other builds share the machine, the median CPU time of the process.
-void measure(const char* what, double budgetMs, const std::function<std::function<void()>()>& setup)
+struct Timing {
+    double wallMs;
+    double cpuMs;
+};
+
+Timing timed(const std::function<void()>& run)
+{
+    const Clock::time_point start = Clock::now();
+    const double cpuStart = processCpuMs();
+    run();
+    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), processCpuMs() - cpuStart};
+}
+
+// Prints the median wall time and, because other builds share the machine, the median
+// CPU time of the process.
+void report(const char* what, double budgetMs, const std::vector<Timing>& timings)
 {
     std::vector<double> wall;
     std::vector<double> cpu;
-    for (int i = 0; i < kRepetitions; ++i) {
-        const std::function<void()> run = setup();
-        const Clock::time_point start = Clock::now();
-        const double cpuStart = processCpuMs();
-        run();
-        cpu.push_back(processCpuMs() - cpuStart);
-        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    for (const Timing& timing : timings) {
+        wall.push_back(timing.wallMs);
+        cpu.push_back(timing.cpuMs);
     }
-    std::printf("%-52s wall %7.1f ms  cpu %7.1f ms  budget %5.0f ms\n", what, median(wall), median(cpu), budgetMs);
+    std::printf("%-56s wall %7.1f ms  cpu %7.1f ms  budget %5.0f ms\n", what, median(wall), median(cpu), budgetMs);
     std::fflush(stdout);
+}
+
+// Runs setup (untimed) and then run, kRepetitions times, and reports them.
+void measure(const char* what, double budgetMs, const std::function<std::function<void()>()>& setup)
+{
+    std::vector<Timing> timings;
+    for (int i = 0; i < kRepetitions; ++i)
+        timings.push_back(timed(setup()));
+    report(what, budgetMs, timings);
 }
 
 template <typename Result>
@@ -192,23 +212,48 @@ void benchExport(const QDir& dir, test::ScriptedDialogs& dialogs, const QString&
     });
 }
 
+// One import of the import file into a database of its own, filled first (untimed).
+Timing importOnce(const QDir& dir, const QString& name, test::ScriptedDialogs& dialogs, const QString& importFile)
+{
+    FilledStorage filled(dir, name, kLoops / 2, kLoops);
+    StorageService& storage = filled.storage;
+    return timed([&] {
+        dialogs.answer(importFile);
+        require(LoopDbService(storage, AndroidFilePermissionService{}, dialogs)
+                    .importLoops(storage.getAllTrackLoops(), false, false),
+                "import");
+    });
+}
+
+// The import as the user meets it: in a process that has just opened its database, so
+// all the memory the import needs is fresh. Runs this program again for it.
+Timing importInNewProcess(const QDir& dir, const QString& name, const QString& importFile)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "'" + self + "' --import-once '" + dir.path().toStdString() + "' '" +
+                                name.toStdString() + "' '" + importFile.toStdString() + "'";
+    FILE* child = ::popen(command.c_str(), "r");
+    Timing timing{};
+    const bool read = child != nullptr && std::fscanf(child, "%lf %lf", &timing.wallMs, &timing.cpuMs) == 2;
+    if (child != nullptr)
+        ::pclose(child);
+    if (!read)
+        throw std::runtime_error("the import in a new process failed");
+    return timing;
+}
+
 void benchImport(const QDir& dir, test::ScriptedDialogs& dialogs, const QString&)
 {
     const QString importFile = makeImportFile(dir);
-    // A fresh database for every repetition; like the player, the process holds one.
-    std::unique_ptr<FilledStorage> filled;
-    int repetition = 0;
-    measure("import, 100,000 entries, half matching stored keys", 1000, [&] {
-        filled.reset();
-        filled = std::make_unique<FilledStorage>(dir, QStringLiteral("import%1").arg(repetition++), kLoops / 2, kLoops);
-        StorageService& storage = filled->storage;
-        return std::function<void()>([&storage, &dialogs, &importFile] {
-            dialogs.answer(importFile);
-            require(LoopDbService(storage, AndroidFilePermissionService{}, dialogs)
-                        .importLoops(storage.getAllTrackLoops(), false, false),
-                    "import");
-        });
-    });
+    std::vector<Timing> first;
+    for (int i = 0; i < kRepetitions; ++i)
+        first.push_back(importInNewProcess(dir, QStringLiteral("first%1").arg(i), importFile));
+    report("import, 100,000 entries, half matching, new process", 1000, first);
+    // Later imports in the same process reuse the memory that earlier ones gave back.
+    std::vector<Timing> again;
+    for (int i = 0; i < kRepetitions; ++i)
+        again.push_back(importOnce(dir, QStringLiteral("again%1").arg(i), dialogs, importFile));
+    report("import, 100,000 entries, half matching, again", 1000, again);
 }
 
 }  // namespace
@@ -219,6 +264,13 @@ int main(int argc, char** argv)
     const std::pair<std::string_view, Scenario> scenarios[] = {
         {"csv", benchCsv}, {"dravik", benchDravik}, {"export", benchExport}, {"import", benchImport}};
     const std::vector<std::string_view> picked(argv + 1, argv + argc);
+    if (argc == 5 && picked[0] == "--import-once") {
+        test::ScriptedDialogs dialogs;
+        const Timing timing = importOnce(QDir(QString::fromUtf8(argv[2])), QString::fromUtf8(argv[3]), dialogs,
+                                         QString::fromUtf8(argv[4]));
+        std::printf("%f %f\n", timing.wallMs, timing.cpuMs);
+        return 0;
+    }
 
     QTemporaryDir temp;
     const QDir dir(temp.path());
