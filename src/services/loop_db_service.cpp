@@ -17,9 +17,9 @@ namespace orvanta {
 // The keys an import matches against (the working map's keys): the stored ones (none
 // under replace) and those it creates, grouped by file-name part, each group in the
 // order its keys became known. A key's own group tells whether it is known, so one
-// lookup serves an entry. Groups stay short: the import adds a key only to an empty
-// group, as a key whose file name is known goes to the fallback instead. The keys are
-// those of the snapshot and the file, which outlive this.
+// lookup serves an entry. The import adds a key only to an empty group (a key whose
+// file name is known goes to the fallback instead), so no group grows longer than the
+// store made it. The keys are those of the snapshot and the file, which outlive this.
 class LoopDbService::MatchKeys {
 public:
     using Group = QVarLengthArray<const QString*, 1>;
