@@ -25,11 +25,11 @@ bool isStandIn(const tarnel::Key& boxKey)
 
 TrackLoopBox::TrackLoopBox(tarnel::BoxImpl& box) : _box(box)
 {
-    _lowestKeyByFileName.reserve(_box.length());
+    _byFileName.reserve(_box.length());
     _box.forEach([this](const tarnel::Key& key, const tarnel::Value& value) {
         if (auto stored = entry(key, &value)) {
             _holdsLongKeys = _holdsLongKeys || isStandIn(key);
-            index(stored->first);
+            _byFileName.add(stored->first);
         } else {
             _holdsOtherEntries = true;
         }
@@ -61,14 +61,6 @@ std::optional<std::pair<QString, FieldMap>> TrackLoopBox::entry(const tarnel::Ke
     return std::make_pair(std::move(trackKey), std::move(loop));
 }
 
-void TrackLoopBox::index(const QString& trackKey)
-{
-    const auto [lowest, added] =
-        _lowestKeyByFileName.try_emplace(trackKey::fileNamePart(trackKey).toString(), trackKey);
-    if (!added && trackKey < lowest->second)
-        lowest->second = trackKey;
-}
-
 std::optional<FieldMap> TrackLoopBox::loopMap(const QString& trackKey) const
 {
     const tarnel::Key boxKey = boxKeyFor(trackKey);
@@ -89,13 +81,13 @@ void TrackLoopBox::put(const QString& trackKey, const FieldMap& loopMap)
     _holdsLongKeys = _holdsLongKeys || standIn;
     // A key the box held before is in the index already, unless it held no loop.
     if (added || _holdsOtherEntries)
-        index(trackKey);
+        _byFileName.add(trackKey);
 }
 
 std::size_t TrackLoopBox::clear()
 {
     const std::size_t removed = _box.clear();
-    _lowestKeyByFileName.clear();
+    _byFileName.clear();
     _holdsLongKeys = false;
     _holdsOtherEntries = false;
     return removed;
@@ -118,10 +110,7 @@ TrackLoopList TrackLoopBox::all() const
 
 std::optional<QString> TrackLoopBox::firstKeyWithFileName(const QString& fileName) const
 {
-    const auto found = _lowestKeyByFileName.find(QStringView(fileName));
-    if (found == _lowestKeyByFileName.end())
-        return std::nullopt;
-    return found->second;
+    return _byFileName.lowestKey(fileName);
 }
 
 }  // namespace orvanta

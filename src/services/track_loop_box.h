@@ -2,12 +2,11 @@
 
 #include "models/field_value.h"
 #include "models/track_loop.h"
-#include "utils/string_view_hash.h"
+#include "services/file_name_index.h"
 
 #include <QString>
 
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,12 +44,9 @@ private:
     static tarnel::Key boxKeyFor(const QString& trackKey);
     // The full track key and loop map behind a box entry; nullopt when it holds no loop.
     static std::optional<std::pair<QString, FieldMap>> entry(const tarnel::Key& boxKey, const tarnel::Value* value);
-    void index(const QString& trackKey);
 
     tarnel::BoxImpl& _box;
-    // Keys only ever leave all together (clear), so the lowest key per file name is
-    // all the fallback needs.
-    std::unordered_map<QString, QString, StringViewHash, StringViewEqual> _lowestKeyByFileName;
+    FileNameIndex _byFileName;
     bool _holdsLongKeys = false;
     bool _holdsOtherEntries = false;  // entries that are not loops, left out of the index
 };
