@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <optional>
@@ -70,6 +71,12 @@ struct ElementMembers {
 // member, then its first element with a member of the wrong kind.
 class LoopFileSaxReader {
 public:
+    // textSize bounds how many valid entries the text can hold.
+    explicit LoopFileSaxReader(qint64 textSize)
+        : _mostValidLoops(static_cast<std::size_t>(std::min(textSize / kSmallestValidElement + 1, kLargestReserve)))
+    {
+    }
+
     LoopFileContent takeContent()
     {
         if (_rootKind != Kind::object)
@@ -204,8 +211,11 @@ private:
             _loops = value;
             _content = {};
             _elementError.reset();
-            if (value.kind == Kind::array)
+            if (value.kind == Kind::array) {
+                // Reserved at once: a vector that doubles its way up touches twice the memory.
+                _content.validLoops.reserve(_mostValidLoops);
                 _level = Level::loops;
+            }
         }
     }
 
@@ -247,6 +257,12 @@ private:
             _elementError = TypeError::notASubtype(typeName(member.kind), QString::fromLatin1(expectedType));
     }
 
+    // {"trackKey":"","a":0,"b":0,"enabled":true} and a comma. Pages of the reserve that
+    // no entry needs are never touched.
+    static constexpr qint64 kSmallestValidElement = 43;
+    static constexpr qint64 kLargestReserve = 1 << 22;
+
+    std::size_t _mostValidLoops;
     Level _level = Level::top;
     int _skipped = 0;  // depth inside a container that holds nothing the reader needs
     std::string _key;  // the member name the next value belongs to
@@ -297,9 +313,9 @@ private:
 };
 
 template <typename Iterator>
-LoopFileContent parse(Iterator first, Iterator last)
+LoopFileContent parse(Iterator first, Iterator last, qint64 textSize)
 {
-    LoopFileSaxReader reader;
+    LoopFileSaxReader reader(textSize);
     Json::sax_parse(std::move(first), std::move(last), &reader);
     return reader.takeContent();
 }
@@ -308,13 +324,13 @@ LoopFileContent parse(Iterator first, Iterator last)
 
 LoopFileContent readLoopFile(const QByteArray& utf8)
 {
-    return parse(utf8.cbegin(), utf8.cend());
+    return parse(utf8.cbegin(), utf8.cend(), utf8.size());
 }
 
 LoopFileContent readLoopFile(Utf8FileReader& file)
 {
     try {
-        return parse(PieceIterator(file), PieceIterator());
+        return parse(PieceIterator(file), PieceIterator(), file.size());
     } catch (const FormatError&) {
         // A syntax error stops the parser early; bytes further on that are not UTF-8
         // make the file unreadable, and that is what counts.
