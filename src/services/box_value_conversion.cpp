@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <iterator>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -12,9 +13,10 @@ namespace orvanta {
 namespace {
 
 // Typed lists (bytes, integers, doubles, booleans) are plain lists to the records.
-template <typename Element>
-FieldValue listOf(const std::vector<Element>& elements)
+template <typename TypedList>
+FieldValue listOf(const TypedList& elements)
 {
+    using Element = std::iter_value_t<typename TypedList::const_iterator>;
     FieldList list;
     list.reserve(elements.size());
     for (Element element : elements) {

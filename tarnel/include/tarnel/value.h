@@ -3,7 +3,10 @@
 #include "tarnel/key.h"
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +68,54 @@ struct BigInt {
     friend bool operator==(const BigInt&, const BigInt&) = default;
 };
 
+// Booleans one byte each. A std::vector<bool> takes 40 bytes and would make every
+// Value 8 bytes larger than its other kinds need.
+class BoolList {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = bool;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = bool;
+
+        const_iterator() = default;
+        explicit const_iterator(const std::uint8_t* at) : at_(at) {}
+        bool operator*() const { return *at_ != 0; }
+        const_iterator& operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const const_iterator before = *this;
+            ++at_;
+            return before;
+        }
+        friend bool operator==(const_iterator, const_iterator) = default;
+
+    private:
+        const std::uint8_t* at_ = nullptr;
+    };
+
+    BoolList() = default;
+    BoolList(std::initializer_list<bool> flags) : bytes_(flags.begin(), flags.end()) {}
+
+    void push_back(bool flag) { bytes_.push_back(flag ? 1 : 0); }
+    std::size_t size() const { return bytes_.size(); }
+    bool empty() const { return bytes_.empty(); }
+    bool operator[](std::size_t index) const { return bytes_[index] != 0; }
+    const_iterator begin() const { return const_iterator(bytes_.data()); }
+    const_iterator end() const { return const_iterator(bytes_.data() + bytes_.size()); }
+
+    friend bool operator==(const BoolList&, const BoolList&) = default;
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
 // What one value of a box can be. The order of the alternatives is the order of Kind.
 enum class ValueKind : std::uint8_t {
     null,
@@ -92,7 +143,7 @@ public:
     using Bytes = std::vector<std::uint8_t>;
     using IntList = std::vector<std::int64_t>;
     using DoubleList = std::vector<double>;
-    using BoolList = std::vector<bool>;
+    using BoolList = tarnel::BoolList;
     using TextList = std::vector<std::string>;
     using Storage = std::variant<std::monostate, std::int64_t, double, bool, std::string, Bytes, IntList,
                                  DoubleList, BoolList, TextList, ValueList, ValueMap, TarnelList, DateTime,

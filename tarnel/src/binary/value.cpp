@@ -6,8 +6,8 @@
 namespace tarnel {
 
 // Every value of a box lives in memory; a larger alternative would grow them all
-// (std::vector<bool> is the largest one left).
-static_assert(sizeof(Value) <= 48);
+// (texts and BigInt, 32 bytes, are the largest).
+static_assert(sizeof(Value) <= 40);
 
 std::string Value::typeName() const
 {
