@@ -70,7 +70,6 @@ Utf8FileReader::Utf8FileReader(const QString& path, qsizetype pieceSize)
     : _path(path), _file(path), _pieceSize(pieceSize), _buffer(pieceSize + kLongestCut, Qt::Uninitialized)
 {
     openForReading(_file, path);
-    _size = _file.size();
 }
 
 QByteArrayView Utf8FileReader::next()

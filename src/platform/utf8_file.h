@@ -26,14 +26,13 @@ public:
     QByteArrayView next();
     // Reads and checks what is left, for a parser that stopped early.
     void checkRest();
-    // The file's size when it was opened; 0 for what has none (a pipe).
-    qint64 size() const { return _size; }
+    // The file's size; 0 for what has none (a pipe).
+    qint64 size() const { return _file.size(); }
 
 private:
     QString _path;
     QFile _file;
     qsizetype _pieceSize;  // bytes read for a piece, besides those a piece before left
-    qint64 _size = 0;
     QByteArray _buffer;
     qsizetype _filled = 0;    // bytes in the buffer
     qsizetype _handedOut = 0;  // of those, the piece last handed out

@@ -74,7 +74,7 @@ class BoolList {
 public:
     class const_iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
         using value_type = bool;
         using difference_type = std::ptrdiff_t;
         using pointer = void;
@@ -88,12 +88,6 @@ public:
             ++at_;
             return *this;
         }
-        const_iterator operator++(int)
-        {
-            const const_iterator before = *this;
-            ++at_;
-            return before;
-        }
         friend bool operator==(const_iterator, const_iterator) = default;
 
     private:
@@ -105,8 +99,6 @@ public:
 
     void push_back(bool flag) { bytes_.push_back(flag ? 1 : 0); }
     std::size_t size() const { return bytes_.size(); }
-    bool empty() const { return bytes_.empty(); }
-    bool operator[](std::size_t index) const { return bytes_[index] != 0; }
     const_iterator begin() const { return const_iterator(bytes_.data()); }
     const_iterator end() const { return const_iterator(bytes_.data() + bytes_.size()); }
 
