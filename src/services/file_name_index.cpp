@@ -6,44 +6,32 @@
 
 namespace orvanta {
 
+FileNameIndex::FileName::FileName(QStringView text) : text(text), hash(qHash(text, QHashSeed::globalSeed())) {}
+
 void FileNameIndex::add(const QString& trackKey)
 {
-    const auto [kept, added] = _lowestKeys.insert(LowestKey{trackKey});
+    const std::size_t hash = FileName(trackKey::fileNamePart(trackKey)).hash;
+    const auto [kept, added] = _lowestKeys.insert(LowestKey{trackKey, hash});
     if (!added && trackKey < kept->trackKey)
         kept->trackKey = trackKey;
 }
 
 std::optional<QString> FileNameIndex::lowestKey(QStringView fileName) const
 {
-    const auto found = _lowestKeys.find(FileName{fileName});
+    const auto found = _lowestKeys.find(FileName(fileName));
     if (found == _lowestKeys.end())
         return std::nullopt;
     return found->trackKey;
 }
 
-std::size_t FileNameIndex::ByFileName::operator()(const LowestKey& key) const noexcept
-{
-    return (*this)(FileName{trackKey::fileNamePart(key.trackKey)});
-}
-
-std::size_t FileNameIndex::ByFileName::operator()(FileName name) const noexcept
-{
-    return qHash(name.text, QHashSeed::globalSeed());
-}
-
 bool FileNameIndex::ByFileName::operator()(const LowestKey& a, const LowestKey& b) const noexcept
 {
-    return trackKey::fileNamePart(a.trackKey) == trackKey::fileNamePart(b.trackKey);
+    return a.hash == b.hash && trackKey::fileNamePart(a.trackKey) == trackKey::fileNamePart(b.trackKey);
 }
 
-bool FileNameIndex::ByFileName::operator()(FileName a, const LowestKey& b) const noexcept
+bool FileNameIndex::ByFileName::operator()(const FileName& a, const LowestKey& b) const noexcept
 {
-    return a.text == trackKey::fileNamePart(b.trackKey);
-}
-
-bool FileNameIndex::ByFileName::operator()(const LowestKey& a, FileName b) const noexcept
-{
-    return trackKey::fileNamePart(a.trackKey) == b.text;
+    return a.hash == b.hash && a.text == trackKey::fileNamePart(b.trackKey);
 }
 
 }  // namespace orvanta
