@@ -47,57 +47,54 @@ QString fieldName(const std::string& utf8)
     return text;
 }
 
-// Calls visit with each code point, or with '?' for a lone surrogate.
-template <typename Visit>
-void forEachCodePoint(QStringView text, Visit&& visit)
+// Writes the UTF-8 of text from out on and returns its end: at most three bytes per
+// UTF-16 unit (a surrogate pair, two units, takes four). A lone surrogate becomes '?'.
+char* writeUtf8(QStringView text, char* out)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            visit(QChar::surrogateToUcs4(unit, text[++i].unicode()));
-        else if (QChar::isSurrogate(unit))
-            visit(U'?');
-        else
-            visit(char32_t{unit});
+    const auto continuation = [](char32_t bits) { return static_cast<char>(0x80 | (bits & 0x3F)); };
+    const char16_t* unit = text.utf16();
+    const char16_t* const end = unit + text.size();
+    while (unit != end) {
+        char32_t codePoint = *unit++;
+        if (codePoint < 0x80) {
+            *out++ = static_cast<char>(codePoint);
+            continue;
+        }
+        if (QChar::isHighSurrogate(codePoint) && unit != end && QChar::isLowSurrogate(*unit)) {
+            codePoint = QChar::surrogateToUcs4(static_cast<char16_t>(codePoint), *unit++);
+        } else if (QChar::isSurrogate(codePoint)) {
+            *out++ = '?';
+            continue;
+        }
+        if (codePoint < 0x800) {
+            *out++ = static_cast<char>(0xC0 | codePoint >> 6);
+        } else if (codePoint < 0x10000) {
+            *out++ = static_cast<char>(0xE0 | codePoint >> 12);
+            *out++ = continuation(codePoint >> 6);
+        } else {
+            *out++ = static_cast<char>(0xF0 | codePoint >> 18);
+            *out++ = continuation(codePoint >> 12);
+            *out++ = continuation(codePoint >> 6);
+        }
+        *out++ = continuation(codePoint);
     }
-}
-
-int utf8Length(char32_t codePoint)
-{
-    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+    return out;
 }
 
 }  // namespace
 
 std::string toUtf8String(QStringView text)
 {
-    // The length first, so a short name fits inside the string and a key takes one allocation.
-    std::size_t length = 0;
-    forEachCodePoint(text, [&length](char32_t codePoint) { length += static_cast<std::size_t>(utf8Length(codePoint)); });
-    std::string utf8(length, '\0');
-    char* out = utf8.data();
-    forEachCodePoint(text, [&out](char32_t codePoint) {
-        const auto put = [&out](char32_t byte) { *out++ = static_cast<char>(byte); };
-        const auto continuation = [](char32_t bits) { return 0x80 | (bits & 0x3F); };
-        switch (utf8Length(codePoint)) {
-        case 1: put(codePoint); break;
-        case 2:
-            put(0xC0 | codePoint >> 6);
-            put(continuation(codePoint));
-            break;
-        case 3:
-            put(0xE0 | codePoint >> 12);
-            put(continuation(codePoint >> 6));
-            put(continuation(codePoint));
-            break;
-        default:
-            put(0xF0 | codePoint >> 18);
-            put(continuation(codePoint >> 12));
-            put(continuation(codePoint >> 6));
-            put(continuation(codePoint));
-        }
-    });
-    return utf8;
+    // Converted once into a buffer, then copied into a string of the exact size: a key
+    // takes one allocation and no more memory in the box than its text.
+    constexpr qsizetype kUnitsOnStack = 128;
+    constexpr std::size_t kMaxBytesPerUnit = 3;
+    if (text.size() <= kUnitsOnStack) {
+        char buffer[kMaxBytesPerUnit * kUnitsOnStack];
+        return std::string(buffer, writeUtf8(text, buffer));
+    }
+    std::vector<char> buffer(kMaxBytesPerUnit * static_cast<std::size_t>(text.size()));
+    return std::string(buffer.data(), writeUtf8(text, buffer.data()));
 }
 
 tarnel::Value toBoxValue(const FieldValue& value)

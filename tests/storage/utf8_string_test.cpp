@@ -16,10 +16,13 @@ TEST(Utf8String, GivesTheBytesOfQtsConversion)
         QStringLiteral("enabled"),
         QStringLiteral("fs:1:Etüde ♪ 😀.mp3"),
         QString(QChar(0x7F)) + QChar(0x80) + QChar(0x7FF) + QChar(0x800) + QChar(0xFFFF),
-        QString(QChar(0xD800)),                                   // lone high surrogate at the end
-        QString(QChar(0xDC00)) + QStringLiteral("x"),             // lone low surrogate
-        QString(QChar(0xD800)) + QChar(0xD800) + QChar(0xDC00),   // high, then a pair
-        QString(QChar(0xDBFF)) + QChar(0xDFFF),                   // U+10FFFF
+        QString(QChar(0xD800)),                                     // lone high surrogate at the end
+        QString(QChar(0xDC00)) + QStringLiteral("x"),               // lone low surrogate
+        QString(QChar(0xD800)) + QChar(0xD800) + QChar(0xDC00),     // high, then a pair
+        QString(QChar(0xDBFF)) + QChar(0xDFFF),                     // U+10FFFF
+        QString(128, QChar(0xFFFF)),                                // three bytes for each unit
+        QString(127, QChar(u'a')) + QChar(0xD83D) + QChar(0xDE00),  // a pair across 128 units
+        QString(300, QChar(0x20AC)) + QChar(0xDC00),                // longer than the buffer
     };
     for (const QString& text : cases)
         EXPECT_EQ(toUtf8String(text), text.toStdString()) << text.toStdString();
