@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
+#include <string>
 
 namespace tarnel::test {
 namespace {
@@ -96,6 +99,72 @@ TEST(SkipList, HeightFollowsInsertsAndEmptiesOnClear)
     EXPECT_EQ(index.length(), 0u);
     EXPECT_EQ(index.height(), 1);
     EXPECT_EQ(index.get(Key(1)), nullptr);
+}
+
+// Searches start among the nodes of the top level, which the list keeps aside: a large
+// list (all 12 levels, a long top level), refilled in one pass, then changed at random
+// and emptied again, must find exactly the keys a plain map holds at every step.
+TEST(SkipList, FindsEveryKeyOfALargeListThroughRefillInsertsAndRemovals)
+{
+    IndexableSkipList<Frame, FrameOrder> index;
+    std::map<std::string, std::int64_t> model;  // ASCII keys: byte order is the list's order
+    std::mt19937_64 random(20261216);
+    // Short keys live inside their strings, long ones on the heap, and a value's key
+    // moves; both kinds share their first bytes, so their texts are compared.
+    const auto trackKey = [&random] {
+        const std::string n = std::to_string(random() % 60000);
+        return n.back() % 2 == 0 ? "track-" + n : "fs:1:Track " + n + ".mp3";
+    };
+    const auto agrees = [&](const std::string& key) {
+        const Frame* found = index.get(Key(key));
+        const auto expected = model.find(key);
+        return expected == model.end() ? found == nullptr
+                                       : found != nullptr && found->value == Value(expected->second);
+    };
+    const auto ordered = [&] {
+        std::vector<std::string> keys;
+        index.forEach([&keys](const Frame& frame) { keys.push_back(frame.key.asText()); });
+        return index.length() == model.size() &&
+               std::equal(keys.begin(), keys.end(), model.begin(), model.end(),
+                          [](const std::string& key, const auto& entry) { return key == entry.first; });
+    };
+
+    for (int i = 0; i < 30000; ++i)
+        model.emplace(trackKey(), i);
+    auto appender = IndexableSkipList<Frame, FrameOrder>::Appender(index);
+    for (const auto& [key, value] : model)
+        appender.append(Frame::put(key, value));
+    ASSERT_TRUE(ordered());
+
+    int tallest = index.height();
+    for (std::int64_t step = 0; step < 60000; ++step) {
+        const std::string key = trackKey();
+        if (random() % 3 == 0) {
+            EXPECT_EQ(index.remove(Key(key)).has_value(), model.erase(key) == 1) << key;
+        } else {
+            index.insert(Frame::put(key, step));
+            model[key] = step;
+        }
+        ASSERT_TRUE(agrees(key)) << "step " << step << ", " << key;
+        tallest = std::max(tallest, index.height());
+    }
+    EXPECT_EQ(tallest, 12);
+    ASSERT_TRUE(ordered());
+    for (const auto& [key, value] : model)
+        ASSERT_TRUE(agrees(key)) << key;
+
+    std::vector<std::string> keys;
+    for (const auto& entry : model)
+        keys.push_back(entry.first);
+    std::shuffle(keys.begin(), keys.end(), random);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_TRUE(index.remove(Key(keys[i]))) << keys[i];
+        model.erase(keys[i]);
+        ASSERT_EQ(index.get(Key(keys[i])), nullptr) << keys[i];
+        // Removed or not yet, any other key must still agree, while the height falls.
+        ASSERT_TRUE(agrees(keys[i * 7919 % keys.size()])) << "after removal " << i;
+    }
+    EXPECT_EQ(index.length(), 0u);
 }
 
 TEST(Keystore, CountsEveryDisplacedFrame)

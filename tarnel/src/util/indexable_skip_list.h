@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <random>
@@ -22,6 +23,10 @@ namespace tarnel {
 // orders like the key wherever two prefixes differ, its forward links, and a copy of
 // its key's text, all in one allocation. A search step reads one node's first bytes;
 // only keys with equal prefixes compare texts, and those lie right behind the links.
+//
+// With at most 12 levels the top level of a large list is long (about 70 nodes for
+// 150,000 keys), so a search starts with a binary search among the top level's nodes,
+// which are kept in an array, instead of walking that level.
 //
 // Order must provide:
 //   using KeyType = ...;
@@ -58,11 +63,19 @@ public:
         const int levels = drawLevels();
         for (int level = height_; level < levels; ++level)
             update[level] = head_.data();
-        height_ = std::max(height_, levels);
+        // The probe refers to the value, which moves into the node: find the node's
+        // place on the top level first.
+        const auto topPlace = levels == height_ ? firstTopNodeNotBelow(probe) : top_.end();
         Node* node = Node::create(std::move(value), probe, levels);
         for (int level = 0; level < levels; ++level) {
             node->links()[level] = update[level][level];
             update[level][level] = node;
+        }
+        if (levels > height_) {
+            height_ = levels;
+            top_.assign(1, node);
+        } else if (levels == height_) {
+            top_.insert(topPlace, node);
         }
         ++length_;
         return std::nullopt;
@@ -72,13 +85,19 @@ public:
     std::optional<V> remove(const KeyType& key)
     {
         std::array<Node**, kMaxLevels> update;
-        Node* found = find(Probe(key), &update);
+        const Probe probe(key);
+        Node* found = find(probe, &update);
         if (found == nullptr)
             return std::nullopt;
         for (int level = 0; level < found->levels; ++level)
             update[level][level] = found->links()[level];
-        if (found->levels == height_ && height_ > 1 && head_[height_ - 1] == nullptr)
-            --height_;
+        if (found->levels == height_) {
+            top_.erase(firstTopNodeNotBelow(probe));
+            if (height_ > 1 && head_[height_ - 1] == nullptr) {
+                --height_;
+                collectTopLevel();
+            }
+        }
         std::optional<V> removed(std::move(found->value()));
         Node::destroy(found);
         --length_;
@@ -116,6 +135,7 @@ public:
             node = next;
         }
         head_.fill(nullptr);
+        top_.clear();
         height_ = 1;
         length_ = 0;
     }
@@ -135,11 +155,16 @@ public:
         {
             const Probe probe(Order::keyOf(value));
             const int levels = list_.drawLevels();
-            list_.height_ = std::max(list_.height_, levels);
             Node* node = Node::create(std::move(value), probe, levels);
             for (int level = 0; level < levels; ++level) {
                 tails_[level][level] = node;
                 tails_[level] = node->links();
+            }
+            if (levels > list_.height_) {
+                list_.height_ = levels;
+                list_.top_.assign(1, node);
+            } else if (levels == list_.height_) {
+                list_.top_.push_back(node);
             }
             ++list_.length_;
             return node->value();
@@ -209,7 +234,8 @@ private:
     // on each level precedes the key.
     Node* find(const Probe& probe, std::array<Node**, kMaxLevels>* update)
     {
-        Node** links = head_.data();
+        const auto notBelow = firstTopNodeNotBelow(probe);
+        Node** links = notBelow == top_.begin() ? head_.data() : (*std::prev(notBelow))->links();
         int comparison = 1;
         Node* next = nullptr;
         for (int level = height_ - 1; level >= 0; --level) {
@@ -219,6 +245,21 @@ private:
                 (*update)[level] = links;
         }
         return (next != nullptr && comparison == 0) ? next : nullptr;
+    }
+
+    // The first top-level node whose key is not below the probe's, by binary search.
+    typename std::vector<Node*>::iterator firstTopNodeNotBelow(const Probe& probe)
+    {
+        return std::partition_point(top_.begin(), top_.end(),
+                                    [&probe](Node* node) { return compare(node, probe) < 0; });
+    }
+
+    // Refills the array of top-level nodes after the height went down.
+    void collectTopLevel()
+    {
+        top_.clear();
+        for (Node* node = head_[height_ - 1]; node != nullptr; node = node->links()[height_ - 1])
+            top_.push_back(node);
     }
 
     // 1, then one more while a fair coin allows, at most 12; the height grows by at
@@ -233,6 +274,8 @@ private:
     }
 
     std::array<Node*, kMaxLevels> head_{};
+    // The nodes of the top level (height_ - 1) in key order.
+    std::vector<Node*> top_;
     int height_ = 1;
     std::size_t length_ = 0;
     std::uint64_t random_;
