@@ -21,11 +21,10 @@
 #include <time.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <utility>

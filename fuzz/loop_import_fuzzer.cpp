@@ -6,6 +6,7 @@
 #include "platform/read_error.h"
 #include "services/format_error.h"
 #include "services/loop_db_service.h"
+#include "services/loop_file/loop_file.h"
 #include "services/storage_service.h"
 #include "services/track_key.h"
 
@@ -133,8 +134,8 @@ std::optional<ModelFile> modelFile(std::string_view text)
         return std::nullopt;
     const auto format = root.find("format");
     const auto version = root.find("version");
-    if (format == root.end() || *format != "tessilo.loopdb" || version == root.end() || !version->is_number() ||
-        version->get<double>() != 1.0)
+    if (format == root.end() || *format != kLoopFileFormat || version == root.end() || !version->is_number() ||
+        version->get<double>() != kLoopFileVersion)
         return std::nullopt;
     ModelFile file;
     if (isAbsent(root, "loops"))

@@ -71,12 +71,7 @@ public:
             node->links()[level] = update[level][level];
             update[level][level] = node;
         }
-        if (levels > height_) {
-            height_ = levels;
-            top_.assign(1, node);
-        } else if (levels == height_) {
-            top_.insert(topPlace, node);
-        }
+        noteLinked(node, topPlace);
         ++length_;
         return std::nullopt;
     }
@@ -160,12 +155,7 @@ public:
                 tails_[level][level] = node;
                 tails_[level] = node->links();
             }
-            if (levels > list_.height_) {
-                list_.height_ = levels;
-                list_.top_.assign(1, node);
-            } else if (levels == list_.height_) {
-                list_.top_.push_back(node);
-            }
+            list_.noteLinked(node, list_.top_.end());
             ++list_.length_;
             return node->value();
         }
@@ -252,6 +242,19 @@ private:
     {
         return std::partition_point(top_.begin(), top_.end(),
                                     [&probe](Node* node) { return compare(node, probe) < 0; });
+    }
+
+    // Keeps the height and the top level's array in step with a node just linked in:
+    // a node taller than the list starts a new top level, one as tall joins the array
+    // at topPlace.
+    void noteLinked(Node* node, typename std::vector<Node*>::iterator topPlace)
+    {
+        if (node->levels > height_) {
+            height_ = node->levels;
+            top_.assign(1, node);
+        } else if (node->levels == height_) {
+            top_.insert(topPlace, node);
+        }
     }
 
     // Refills the array of top-level nodes after the height went down.
