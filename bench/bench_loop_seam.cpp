@@ -17,6 +17,7 @@
 #include "services/dravik_db_converter_service.h"
 #include "services/library_service.h"
 #include "services/loop_db_service.h"
+#include "services/practice_log_service.h"
 #include "services/storage_service.h"
 #include "ui/controllers/player_controller.h"
 
@@ -159,7 +160,8 @@ std::vector<float> loopWithController(const fs::path& file, int seams)
         std::make_unique<CsvConverterService>(AndroidFilePermissionService{}, dialogs),
         std::make_unique<LibraryService>(AndroidFilePermissionService{}, dialogs),
         std::make_unique<LoopDbService>(storage, AndroidFilePermissionService{}, dialogs),
-        std::make_unique<DravikDbConverterService>(AndroidFilePermissionService{}, dialogs), storage);
+        std::make_unique<DravikDbConverterService>(AndroidFilePermissionService{}, dialogs), storage,
+        std::make_unique<PracticeLogService>(storage, dialogs));
     dialogs.answer(qPath(file));
     controller.pickFiles(1);
     controller.selectTrack(0, 1);

@@ -1,6 +1,7 @@
 #include "services/storage_service.h"
 
 #include "services/box_value_conversion.h"
+#include "services/practice_log_box.h"
 #include "services/track_key.h"
 #include "services/track_loop_box.h"
 
@@ -32,6 +33,7 @@ struct StorageService::Boxes {
     tarnel::BoxImpl* lastSelected = nullptr;
     tarnel::BoxImpl* settings = nullptr;
     std::optional<TrackLoopBox> trackLoops;
+    std::optional<PracticeLogBox> practiceLog;
 
     TrackLoopBox& loops()
     {
@@ -140,6 +142,15 @@ void StorageService::saveVolume(double volume)
 void StorageService::savePlayFromAAfterTrackChange(bool value)
 {
     opened(_boxes->settings).put(kPlayFromAKey, value);
+}
+
+PracticeLogBox& StorageService::practiceLog()
+{
+    if (!_boxes->practiceLog) {
+        opened(_boxes->settings);
+        _boxes->practiceLog.emplace(_store.openBox("practicelog"));
+    }
+    return *_boxes->practiceLog;
 }
 
 QString StorageService::_extractFilenameFromTrackKey(const QString& trackKey)

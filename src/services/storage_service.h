@@ -16,6 +16,8 @@ class TarnelImpl;
 
 namespace orvanta {
 
+class PracticeLogBox;
+
 // The one place that reads and writes what the user sets: slot sources, last
 // selections, loops per track key, volume and the play-from-A option, kept in the
 // boxes "directories", "tracks", "lastSelected" and "settings" of the box store.
@@ -51,6 +53,10 @@ public:
     void deleteAllTrackLoops();
     void saveVolume(double volume);
     void savePlayFromAAfterTrackChange(bool value);
+
+    // The practice log's box, opened on first use: nothing needs it before the first
+    // frame. Throws the store's error when it cannot be opened (and tries again next time).
+    PracticeLogBox& practiceLog();
 
     static QString _extractFilenameFromTrackKey(const QString& trackKey);
 

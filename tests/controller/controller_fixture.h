@@ -11,6 +11,7 @@
 #include "services/dravik_db_converter_service.h"
 #include "services/library_service.h"
 #include "services/loop_db_service.h"
+#include "services/practice_log_service.h"
 #include "services/storage_service.h"
 #include "ui/controllers/player_controller.h"
 
@@ -47,12 +48,15 @@ public:
     // A controller over the given audio component and time, on this fixture's storage and dialogs.
     void makeController(std::unique_ptr<AudioComponent> component, std::unique_ptr<TimeSource> timeSource)
     {
+        clockSource = timeSource.get();
+        clockSourceAtWallStart = clockSource->now();
         controller = std::make_unique<PlayerController>(
             std::make_unique<AudioPlayerService>(std::move(component)),
             std::make_unique<CsvConverterService>(AndroidFilePermissionService{}, dialogs),
             std::make_unique<LibraryService>(AndroidFilePermissionService{}, dialogs),
             std::make_unique<LoopDbService>(storage, AndroidFilePermissionService{}, dialogs),
             std::make_unique<DravikDbConverterService>(AndroidFilePermissionService{}, dialogs), storage,
+            std::make_unique<PracticeLogService>(storage, dialogs, [this] { return localNow(); }),
             std::move(timeSource));
         changes = 0;
         QObject::connect(controller.get(), &PlayerController::changed, [this] { ++changes; });
@@ -94,6 +98,13 @@ public:
         flush();
     }
 
+    // The local wall clock of the practice log: wallStart when the controller was made,
+    // moving on with its time source.
+    QDateTime localNow() const
+    {
+        return wallStart.addMSecs((clockSource->now() - clockSourceAtWallStart).count() / 1000);
+    }
+
     TempDir dir;
     tarnel::TarnelImpl store;
     StorageService storage{store};
@@ -102,6 +113,9 @@ public:
     FakeTimeSource* time = nullptr;
     std::unique_ptr<PlayerController> controller;
     int changes = 0;
+    QDateTime wallStart{QDate(2026, 3, 10), QTime(18, 0)};
+    TimeSource* clockSource = nullptr;
+    microseconds clockSourceAtWallStart{0};
 };
 
 }  // namespace orvanta::test

@@ -9,6 +9,7 @@
 #include "ui/controllers/player_controller.h"
 #include "ui/controllers/slot_state.h"
 #include "ui/pages/player_page.h"
+#include "ui/pages/practice_log_page.h"
 #include "ui/pages/tools_page.h"
 #include "ui/qt_alert_dialogs.h"
 #include "ui/tessilo_app.h"
@@ -31,9 +32,11 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <random>
 
 using namespace orvanta;
 using namespace std::chrono_literals;
@@ -183,6 +186,28 @@ public:
         flush();
     }
 
+    // About five weeks of practice up to today on five pieces, with days off; one piece
+    // under two track keys, as when a file sits in two slots.
+    void practiseForAMonth()
+    {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> minutes(8, 35);
+        const QDate today = QDate::currentDate();
+        tarnel::BoxImpl& box = store_.openBox("practicelog");
+        for (int daysAgo = 36; daysAgo >= 0; --daysAgo) {
+            if (daysAgo % 6 == 4 || daysAgo == 17 || daysAgo == 18)
+                continue;
+            tarnel::ValueMap record;
+            for (int piece = 0; piece < 5; ++piece) {
+                if ((daysAgo + piece) % 3 == 0 || (piece == 4 && daysAgo > 12))
+                    continue;
+                const QString slot = piece == 1 && daysAgo % 2 == 0 ? QStringLiteral("fs:3:") : QStringLiteral("fs:1:");
+                record.emplace_back((slot + trackName(piece)).toStdString(), minutes(random) * 60.0 + minutes(random));
+            }
+            box.put(today.addDays(-daysAgo).toString(Qt::ISODate).toStdString(), std::move(record));
+        }
+    }
+
     TessiloApp& app() { return *app_; }
     PlayerPage& page() { return *page_; }
 
@@ -268,6 +293,30 @@ void renderToolsAndMenu()
                                               "Neu angelegt: 1\nUebersprungen: 0\nUngueltig: 0"));
 }
 
+void renderPracticeLog()
+{
+    for (const auto& [width, name] : {std::pair{1280, "practice_log_1280"}, std::pair{900, "practice_log_900"}}) {
+        PlayerScene scene;
+        scene.practiseForAMonth();
+        scene.showAt(QSize(width, 800));
+        scene.page().openPracticeLog();
+        auto* log = qobject_cast<PracticeLogPage*>(scene.app().currentPage());
+        if (log == nullptr) {
+            std::fprintf(stderr, "the practice log did not open\n");
+            return;
+        }
+        flush();
+        log->pieceTable()->selectRow(1);
+        save(scene.app(), QString::fromUtf8(name));
+    }
+
+    PlayerScene empty;
+    empty.showAt(QSize(900, 800));
+    empty.page().openPracticeLog();
+    flush();
+    save(empty.app(), QStringLiteral("practice_log_empty"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -284,6 +333,7 @@ int main(int argc, char** argv)
     applyTheme(application);
     renderPlayer();
     renderToolsAndMenu();
+    renderPracticeLog();
     renderSlotPanels();
     return 0;
 }

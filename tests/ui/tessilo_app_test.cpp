@@ -46,7 +46,7 @@ protected:
     ToolsPage* openToolsFromTheMenu()
     {
         const QList<QAction*> entries = page->menu()->actions();
-        EXPECT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries.front()->data().toString(), QStringLiteral("tools"));
         entries.front()->trigger();
         return qobject_cast<ToolsPage*>(app->currentPage());
     }
@@ -62,10 +62,13 @@ TEST_F(TessiloAppTest, WindowTitleLocaleAndHome)
     const auto* bar = app->currentPage()->findChild<AppBar*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->title(), QStringLiteral("orvanta"));
+    // Tools first, the practice log last.
     const QList<QAction*> entries = page->menu()->actions();
-    ASSERT_EQ(entries.size(), 1);
+    ASSERT_GE(entries.size(), 2);
     EXPECT_EQ(entries.front()->text(), QStringLiteral("Tools"));
     EXPECT_EQ(entries.front()->data().toString(), QStringLiteral("tools"));
+    EXPECT_EQ(entries.back()->text(), QStringLiteral("Übungsprotokoll"));
+    EXPECT_EQ(entries.back()->data().toString(), QStringLiteral("practiceLog"));
     // The menu button sits at the end of the bar, 8 pixels from its edge, and opens the
     // menu below itself, inside the window.
     auto* menuButton = bar->findChild<QToolButton*>();

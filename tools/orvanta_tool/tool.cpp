@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "exchange_commands.h"
+#include "log_command.h"
 #include "render_command.h"
 
 #include <array>
@@ -16,6 +17,7 @@ const std::array kCommands{
     importCommand(),
     convertCsvCommand(),
     convertDravikCommand(),
+    logCommand(),
 };
 
 void printUsage(std::ostream& err)

@@ -20,6 +20,8 @@ using std::chrono::milliseconds;
 constexpr double kEarlyMarginSeconds = 0.02;
 constexpr milliseconds kSettleDelay{60};
 constexpr milliseconds kStopwatchPeriod{200};
+// While playing, practice time reaches the log at least this often: a crash loses no more.
+constexpr milliseconds kPracticeLogPeriod{60'000};
 constexpr long long kEndSnapMillis = 300;
 
 constexpr int kSlotNumbers[] = {1, 2, 3};
@@ -48,14 +50,17 @@ PlayerController::PlayerController(std::unique_ptr<AudioPlayerService> audioServ
                                    std::unique_ptr<LibraryService> libraryService,
                                    std::unique_ptr<LoopDbService> loopDbService,
                                    std::unique_ptr<DravikDbConverterService> dravikDbConverterService,
-                                   StorageService& storageService, std::unique_ptr<TimeSource> time)
+                                   StorageService& storageService,
+                                   std::unique_ptr<PracticeLogService> practiceLogService,
+                                   std::unique_ptr<TimeSource> time)
     : _time(time ? std::move(time) : std::make_unique<QtTimeSource>()),
       storageService(storageService),
       libraryService(std::move(libraryService)),
       audioService(std::move(audioService)),
       loopDbService(std::move(loopDbService)),
       csvConverterService(std::move(csvConverterService)),
-      dravikDbConverterService(std::move(dravikDbConverterService))
+      dravikDbConverterService(std::move(dravikDbConverterService)),
+      practiceLogService(std::move(practiceLogService))
 {
     for (int slot : kSlotNumbers)
         _slots[slot] = SlotState::make(SlotSource::empty(slot), {}, std::nullopt);
@@ -202,6 +207,8 @@ void PlayerController::_loadTrack(const TrackItemPtr& track, bool autoPlay)
     _attempt(QStringLiteral("Track konnte nicht geladen werden: "), [this, &track, autoPlay] {
         if (!QFileInfo(track->path).isFile())
             throw std::runtime_error(("Exception: Datei nicht gefunden: " + track->path).toStdString());
+        // The time counted so far belongs to the outgoing track.
+        _pauseStopwatch();
         _currentTrack = track;
         storageService.saveLastSelected(track->slot, track->key);
         loop.set(storageService.getTrackLoopIgnoringSlot(track->key));
@@ -222,8 +229,10 @@ void PlayerController::dispose()
 {
     if (_disposed)
         return;
+    _pauseStopwatch();
     _disposed = true;
     _stopwatchTimer.reset();
+    _practiceLogTimer.reset();
     disconnect(_positionSubscription);
     disconnect(_durationSubscription);
     disconnect(_stateSubscription);
@@ -326,21 +335,26 @@ void PlayerController::_startStopwatch()
     _stopwatch->start();
     if (!_stopwatchTimer)
         _stopwatchTimer = _time->every(kStopwatchPeriod, [this] { _onStopwatchTick(); });
+    if (!_practiceLogTimer)
+        _practiceLogTimer = _time->every(kPracticeLogPeriod, [this] { _handOverPractice(); });
 }
 
 void PlayerController::_pauseStopwatch()
 {
     if (_stopwatch)
         _stopwatch->stop();
+    _handOverPractice();
 }
 
 void PlayerController::_stopStopwatch(bool reset)
 {
     if (_stopwatch)
         _stopwatch->stop();
+    _handOverPractice();
     if (reset) {
         if (_stopwatch)
             _stopwatch->reset();
+        _practiceHandedOver = microseconds{0};
         stopwatchElapsed.set(microseconds{0});
     } else if (_stopwatch) {
         stopwatchElapsed.set(_stopwatch->elapsed());
@@ -352,6 +366,22 @@ void PlayerController::_onStopwatchTick()
     if (_disposed || !_stopwatch)
         return;
     stopwatchElapsed.set(_stopwatch->elapsed());
+}
+
+// Hands what the stopwatch counted since the last hand-over to the practice log, for the
+// loaded track. Only the stopwatch's time goes there, so a span it leaves out is never
+// recorded. A failed write is reported and the time waits for the next hand-over.
+void PlayerController::_handOverPractice()
+{
+    if (_disposed || !_stopwatch || !_currentTrack)
+        return;
+    const microseconds counted = _stopwatch->elapsed();
+    if (counted <= _practiceHandedOver)
+        return;
+    guarded([&] {
+        practiceLogService->recordPractice(_currentTrack->key, counted - _practiceHandedOver);
+        _practiceHandedOver = counted;
+    });
 }
 
 // ---- the A/B loop -------------------------------------------------------------------
@@ -480,6 +510,20 @@ std::optional<CsvConversionResult> PlayerController::convertCsv()
 std::optional<DravikDbConversionResult> PlayerController::convertDravikDb()
 {
     return dravikDbConverterService->convertDravikDbToLoopJson();
+}
+
+// ---- the practice log ---------------------------------------------------------------
+
+PracticeHistory PlayerController::practiceHistory()
+{
+    _handOverPractice();
+    return practiceLogService->history();
+}
+
+std::optional<PracticeExportResult> PlayerController::exportPracticeLog()
+{
+    _handOverPractice();
+    return practiceLogService->exportCsv();
 }
 
 }  // namespace orvanta

@@ -8,6 +8,7 @@
 #include "services/dravik_db_converter_service.h"
 #include "services/loop_db_service.h"
 #include "services/picked_library.h"
+#include "services/practice_log_service.h"
 #include "ui/controllers/observable_value.h"
 #include "ui/controllers/slot_state.h"
 #include "ui/controllers/stopwatch.h"
@@ -44,7 +45,8 @@ public:
                      std::unique_ptr<CsvConverterService> csvConverterService,
                      std::unique_ptr<LibraryService> libraryService, std::unique_ptr<LoopDbService> loopDbService,
                      std::unique_ptr<DravikDbConverterService> dravikDbConverterService,
-                     StorageService& storageService, std::unique_ptr<TimeSource> time = nullptr);
+                     StorageService& storageService, std::unique_ptr<PracticeLogService> practiceLogService,
+                     std::unique_ptr<TimeSource> time = nullptr);
     ~PlayerController() override;
 
     // Observable values, in declaration order.
@@ -96,6 +98,10 @@ public:
     std::optional<CsvConversionResult> convertCsv();
     std::optional<DravikDbConversionResult> convertDravikDb();
 
+    // The practice log as of now, including what the stopwatch has counted so far.
+    PracticeHistory practiceHistory();
+    std::optional<PracticeExportResult> exportPracticeLog();
+
 signals:
     // The controller's own change notification: the pages redraw on it.
     void changed();
@@ -118,6 +124,7 @@ private:
     void _pauseStopwatch();
     void _stopStopwatch(bool reset);
     void _onStopwatchTick();
+    void _handOverPractice();
 
     // The time source comes first so that it outlives every timer made from it.
     std::unique_ptr<TimeSource> _time;
@@ -127,6 +134,7 @@ private:
     std::unique_ptr<LoopDbService> loopDbService;
     std::unique_ptr<CsvConverterService> csvConverterService;
     std::unique_ptr<DravikDbConverterService> dravikDbConverterService;
+    std::unique_ptr<PracticeLogService> practiceLogService;
 
     std::map<int, SlotStatePtr> _slots;
     QMetaObject::Connection _positionSubscription;
@@ -134,6 +142,9 @@ private:
     QMetaObject::Connection _stateSubscription;
     std::unique_ptr<TimerHandle> _stopwatchTimer;
     std::optional<Stopwatch> _stopwatch;
+    std::unique_ptr<TimerHandle> _practiceLogTimer;
+    // The stopwatch reading already recorded in the practice log.
+    microseconds _practiceHandedOver{0};
     std::unique_ptr<TimerHandle> _settleTimer;
     TrackItemPtr _currentTrack;
 

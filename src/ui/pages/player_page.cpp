@@ -7,8 +7,11 @@
 #include "services/dravik_db_converter_service.h"
 #include "services/library_service.h"
 #include "services/loop_db_service.h"
+#include "services/practice_log_service.h"
 #include "ui/controllers/player_controller.h"
+#include "ui/alert_dialogs.h"
 #include "ui/pages/loop_point_field.h"
+#include "ui/pages/practice_log_page.h"
 #include "ui/pages/slot_area.h"
 #include "ui/pages/tools_page.h"
 #include "ui/tessilo_app.h"
@@ -72,9 +75,11 @@ std::unique_ptr<PlayerController> composeController(StorageService& storage, Dia
     auto csvConverterService = std::make_unique<CsvConverterService>(AndroidFilePermissionService{}, dialogs);
     auto dravikDbConverterService =
         std::make_unique<DravikDbConverterService>(AndroidFilePermissionService{}, dialogs);
+    auto practiceLogService = std::make_unique<PracticeLogService>(storage, dialogs);
     return std::make_unique<PlayerController>(std::move(audioService), std::move(csvConverterService),
                                               std::move(libraryService), std::move(loopDbService),
-                                              std::move(dravikDbConverterService), storage);
+                                              std::move(dravikDbConverterService), storage,
+                                              std::move(practiceLogService));
 }
 
 // A typed number: "," counts as the decimal point; only finite numbers count, because
@@ -178,6 +183,9 @@ QWidget* PlayerPage::buildAppBar()
     QAction* tools = menu_->addAction(QStringLiteral("Tools"));
     tools->setData(QStringLiteral("tools"));
     connect(tools, &QAction::triggered, this, [this] { guarded([this] { openTools(); }); });
+    QAction* practiceLog = menu_->addAction(QStringLiteral("Übungsprotokoll"));
+    practiceLog->setData(QStringLiteral("practiceLog"));
+    connect(practiceLog, &QAction::triggered, this, [this] { guarded([this] { openPracticeLog(); }); });
     // The menu opens below the button with their right edges in line, so that it stays
     // inside the window.
     connect(menuButton, &QToolButton::clicked, this, [this, menuButton] {
@@ -467,6 +475,23 @@ void PlayerPage::openTools()
         if (page)
             page->redraw();
     });
+}
+
+void PlayerPage::openPracticeLog()
+{
+    TessiloApp* shell = TessiloApp::of(this);
+    if (shell == nullptr)
+        return;
+    PracticeLogPage* log = nullptr;
+    try {
+        log = new PracticeLogPage(*_controller, _alerts);
+    } catch (const std::exception& error) {
+        _alerts.showAlert(QStringLiteral("Übungsprotokoll"), QStringLiteral("Das Übungsprotokoll konnte nicht gelesen werden: ") +
+                                                                QString::fromUtf8(error.what()));
+        return;
+    }
+    connect(log, &PracticeLogPage::backRequested, shell, &TessiloApp::popPage);
+    shell->pushPage(log);
 }
 
 void PlayerPage::showEvent(QShowEvent* event)

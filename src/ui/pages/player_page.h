@@ -54,6 +54,8 @@ public:
     void redraw();
     // Pushes the tools page onto the shell; the page redraws once it is closed.
     void openTools();
+    // Pushes the practice log onto the shell.
+    void openPracticeLog();
 
     QMenu* menu() const { return menu_; }
     MessageBanner* banner() const { return banner_; }

@@ -1,0 +1,273 @@
+#include "ui/pages/practice_log_page.h"
+
+#include "ui/alert_dialogs.h"
+#include "ui/controllers/player_controller.h"
+#include "ui/theme.h"
+#include "ui/widgets/app_bar.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/practice_chart.h"
+#include "ui/widgets/practice_piece_model.h"
+#include "utils/guard.h"
+#include "utils/practice_time_text.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace orvanta {
+
+namespace {
+
+constexpr int kPageInset = 16;
+constexpr int kCardInset = 16;
+constexpr int kGap = 12;
+constexpr int kSmallGap = 8;
+constexpr int kChartMinimumHeight = 220;
+constexpr int kTableMinimumHeight = 240;
+constexpr int kSwatchSize = 12;
+
+QFrame* card(QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    setSurfaceRole(frame, SurfaceRole::card);
+    return frame;
+}
+
+QVBoxLayout* cardColumn(QFrame* frame)
+{
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(kCardInset, kCardInset, kCardInset, kCardInset);
+    column->setSpacing(kSmallGap);
+    return column;
+}
+
+QLabel* cardTitle(const QString& text, QWidget* parent)
+{
+    auto* title = new ElidedLabel(text, parent);
+    setTextRole(title, TextRole::titleMedium);
+    return title;
+}
+
+// A table of the page: whole rows are chosen, nothing is edited, no grid.
+void setUpTable(QTableView* table)
+{
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setMinimumHeight(kTableMinimumHeight);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setHighlightSections(false);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+}  // namespace
+
+PracticeLogPage::PracticeLogPage(PlayerController& controller, AlertDialogs& alerts, QWidget* parent)
+    : QWidget(parent), controller_(controller), alerts_(alerts), history_(controller.practiceHistory()),
+      appBar_(new AppBar(QStringLiteral("Übungsprotokoll"), this))
+{
+    appBar_->addBackButton([this] { emit backRequested(); });
+    export_ = new QPushButton(QStringLiteral("CSV exportieren"), appBar_);
+    setButtonRole(export_, ButtonRole::tonal);
+    export_->setEnabled(!history_.isEmpty());
+    // The slot object outlives a page deleted while the save dialog is open.
+    connect(export_, &QPushButton::clicked, this, [this] { guarded([this] { exportCsv(); }); });
+    appBar_->addAction(export_);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(appBar_);
+    column->addWidget(buildBody(), 1);
+}
+
+void PracticeLogPage::closeEvent(QCloseEvent* event)
+{
+    closed_ = true;
+    event->accept();
+}
+
+QWidget* PracticeLogPage::buildBody()
+{
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(kPageInset, kPageInset, kPageInset, kPageInset);
+    column->setSpacing(kGap);
+    column->addWidget(buildTotals(body));
+    column->addWidget(buildChartCard(body));
+    auto* lower = new QHBoxLayout;
+    lower->setSpacing(kGap);
+    lower->addWidget(buildPiecesCard(body), 3);
+    lower->addWidget(buildDaysCard(body), 2);
+    column->addLayout(lower, 1);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+QWidget* PracticeLogPage::buildTotals(QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* tiles = new QHBoxLayout(row);
+    tiles->setContentsMargins(0, 0, 0, 0);
+    tiles->setSpacing(kGap);
+    const PracticeTotals totals = history_.totals();
+    const auto tile = [&](const QString& caption, double seconds) {
+        QFrame* frame = card(row);
+        QVBoxLayout* column = cardColumn(frame);
+        column->setSpacing(2);
+        auto* name = new QLabel(caption, frame);
+        setTextRole(name, TextRole::bodyMuted);
+        auto* value = new QLabel(formatPracticeTime(seconds), frame);
+        setTextRole(value, TextRole::titleLarge);
+        value->setAccessibleName(caption);
+        column->addWidget(name);
+        column->addWidget(value);
+        tiles->addWidget(frame, 1);
+        return value;
+    };
+    today_ = tile(QStringLiteral("Heute"), totals.today);
+    week_ = tile(QStringLiteral("Diese Woche"), totals.thisWeek);
+    allTime_ = tile(QStringLiteral("Gesamt"), totals.allTime);
+    return row;
+}
+
+QWidget* PracticeLogPage::buildChartCard(QWidget* parent)
+{
+    QFrame* frame = card(parent);
+    QVBoxLayout* column = cardColumn(frame);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(kSmallGap);
+    header->addWidget(cardTitle(QStringLiteral("Letzte %1 Tage").arg(kChartDays), frame));
+    header->addStretch(1);
+    swatch_ = new QFrame(frame);
+    swatch_->setFixedSize(kSwatchSize, kSwatchSize);
+    swatch_->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(appColors().primary.name()));
+    swatch_->hide();
+    header->addWidget(swatch_);
+    legend_ = new ElidedLabel(QStringLiteral("Ein Stück in der Tabelle wählen, um seinen Anteil zu sehen"), frame);
+    setTextRole(legend_, TextRole::bodyMuted);
+    header->addWidget(legend_, 2);
+    column->addLayout(header);
+
+    chart_ = new PracticeChart(frame);
+    chart_->setMinimumHeight(kChartMinimumHeight);
+    chart_->setBars(history_.lastDays(kChartDays, std::nullopt), std::nullopt);
+    column->addWidget(chart_);
+    return frame;
+}
+
+QWidget* PracticeLogPage::buildPiecesCard(QWidget* parent)
+{
+    QFrame* frame = card(parent);
+    QVBoxLayout* column = cardColumn(frame);
+    column->addWidget(cardTitle(QStringLiteral("Stücke"), frame));
+
+    pieceModel_ = new PracticePieceModel(this);
+    pieceModel_->setPieces(history_.pieces(), history_.pieceTotals());
+    pieceTable_ = new QTableView(frame);
+    pieceTable_->setAccessibleName(QStringLiteral("Stücke"));
+    pieceTable_->setModel(pieceModel_);
+    setUpTable(pieceTable_);
+    pieceTable_->setSortingEnabled(true);
+    pieceTable_->sortByColumn(PracticePieceModel::allTime, Qt::DescendingOrder);
+    pieceTable_->setTextElideMode(Qt::ElideMiddle);
+    // A click or the arrow keys choose the piece.
+    connect(pieceTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                guarded([&] {
+                    if (current.isValid())
+                        selectPiece(pieceModel_->pieceAt(current.row()));
+                });
+            });
+    column->addWidget(pieceTable_, 1);
+    if (history_.isEmpty()) {
+        auto* empty = new QLabel(QStringLiteral("Noch keine Übungszeit erfasst. Sie wird beim Abspielen gezählt."), frame);
+        empty->setWordWrap(true);
+        setTextRole(empty, TextRole::bodyMuted);
+        column->addWidget(empty);
+    }
+    return frame;
+}
+
+QWidget* PracticeLogPage::buildDaysCard(QWidget* parent)
+{
+    QFrame* frame = card(parent);
+    QVBoxLayout* column = cardColumn(frame);
+    daysTitle_ = cardTitle(QStringLiteral("Tage"), frame);
+    column->addWidget(daysTitle_);
+    dayTable_ = new QTableWidget(0, 2, frame);
+    dayTable_->setAccessibleName(QStringLiteral("Tage des Stücks"));
+    dayTable_->setHorizontalHeaderLabels({QStringLiteral("Datum"), QStringLiteral("Zeit")});
+    dayTable_->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setUpTable(dayTable_);
+    column->addWidget(dayTable_, 1);
+    return frame;
+}
+
+void PracticeLogPage::selectPiece(int piece)
+{
+    if (piece < 0 || piece >= history_.pieces().size() || selectedPiece_ == piece)
+        return;
+    selectedPiece_ = piece;
+    const QString& name = history_.pieces().at(piece);
+    chart_->setBars(history_.lastDays(kChartDays, piece), name);
+    swatch_->show();
+    legend_->setText(name);
+    setTextRole(legend_, TextRole::titleMedium);
+    showDaysOf(piece);
+    if (const std::optional<int> row = pieceModel_->rowOf(piece); row && pieceTable_->currentIndex().row() != *row)
+        pieceTable_->selectRow(*row);
+}
+
+// The piece's days, the latest first.
+void PracticeLogPage::showDaysOf(int piece)
+{
+    daysTitle_->setText(QStringLiteral("Tage: ") + history_.pieces().at(piece));
+    const std::vector<DayTime> days = history_.daysOf(piece);
+    dayTable_->setRowCount(static_cast<int>(days.size()));
+    int row = 0;
+    for (auto day = days.rbegin(); day != days.rend(); ++day, ++row) {
+        dayTable_->setItem(row, 0, new QTableWidgetItem(formatPracticeDay(day->date)));
+        auto* time = new QTableWidgetItem(formatPracticeTime(day->seconds));
+        time->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        dayTable_->setItem(row, 1, time);
+    }
+}
+
+void PracticeLogPage::exportCsv()
+{
+    const QPointer<PracticeLogPage> self(this);
+    std::optional<PracticeExportResult> result;
+    QString failure;
+    try {
+        result = controller_.exportPracticeLog();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    // The save dialog ran a nested event loop: the page may be gone.
+    if (!self || self->isClosed())
+        return;
+    if (!failure.isEmpty())
+        alerts_.showAlert(QStringLiteral("Export fehlgeschlagen"), failure);
+    else if (result)
+        alerts_.showAlert(QStringLiteral("Export abgeschlossen"),
+                          QStringLiteral("Datei: %1\nZeilen: %2").arg(result->path).arg(result->rows));
+}
+
+}  // namespace orvanta

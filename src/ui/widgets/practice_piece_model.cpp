@@ -1,0 +1,126 @@
+#include "ui/widgets/practice_piece_model.h"
+
+#include "utils/practice_time_text.h"
+
+#include <QCollator>
+
+#include <algorithm>
+
+namespace orvanta {
+
+PracticePieceModel::PracticePieceModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void PracticePieceModel::setPieces(const QStringList& names, std::vector<PieceTotals> totals)
+{
+    beginResetModel();
+    names_ = names;
+    rows_ = std::move(totals);
+    endResetModel();
+}
+
+int PracticePieceModel::pieceAt(int row) const
+{
+    return rows_.at(static_cast<std::size_t>(row)).piece;
+}
+
+std::optional<int> PracticePieceModel::rowOf(int piece) const
+{
+    const auto found =
+        std::find_if(rows_.begin(), rows_.end(), [piece](const PieceTotals& row) { return row.piece == piece; });
+    if (found == rows_.end())
+        return std::nullopt;
+    return static_cast<int>(found - rows_.begin());
+}
+
+int PracticePieceModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int PracticePieceModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant PracticePieceModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const PieceTotals& row = rows_[static_cast<std::size_t>(index.row())];
+    const QString& pieceName = names_.at(row.piece);
+    switch (index.column()) {
+    case Column::name:
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == kValueRole)
+            return pieceName;
+        break;
+    case Column::thisWeek:
+    case Column::allTime: {
+        const double seconds = index.column() == Column::thisWeek ? row.thisWeek : row.allTime;
+        if (role == Qt::DisplayRole)
+            return seconds > 0.0 ? formatPracticeTime(seconds) : QStringLiteral("–");
+        if (role == kValueRole)
+            return seconds;
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    }
+    default:
+        break;
+    }
+    return {};
+}
+
+QVariant PracticePieceModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole && section != Column::name)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case Column::name:
+        return QStringLiteral("Stück");
+    case Column::thisWeek:
+        return QStringLiteral("Diese Woche");
+    case Column::allTime:
+        return QStringLiteral("Gesamt");
+    default:
+        return {};
+    }
+}
+
+void PracticePieceModel::sort(int column, Qt::SortOrder order)
+{
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> piecesBefore;
+    for (const QModelIndex& index : before)
+        piecesBefore.push_back(pieceAt(index.row()));
+
+    QCollator collator(QLocale(QLocale::German));
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto value = [column](const PieceTotals& row) {
+        return column == Column::thisWeek ? row.thisWeek : row.allTime;
+    };
+    // Ties keep the name order, whichever way the column runs.
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const PieceTotals& x, const PieceTotals& y) {
+        return collator.compare(names_.at(x.piece), names_.at(y.piece)) < 0;
+    });
+    if (column != Column::name) {
+        std::stable_sort(rows_.begin(), rows_.end(), [&](const PieceTotals& x, const PieceTotals& y) {
+            return order == Qt::AscendingOrder ? value(x) < value(y) : value(x) > value(y);
+        });
+    } else if (order == Qt::DescendingOrder) {
+        std::reverse(rows_.begin(), rows_.end());
+    }
+
+    QModelIndexList after;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        after.append(index(*rowOf(piecesBefore[i]), before[static_cast<int>(i)].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+}  // namespace orvanta
