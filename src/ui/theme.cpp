@@ -175,6 +175,15 @@ QMenu {
 QMenu::item { padding: 9px 64px 9px 16px; background: transparent; color: @onSurface; }
 QMenu::item:selected { background: @menuHover; }
 
+QTableView {
+    background: @surface; border: 1px solid @outlineVariant; border-radius: 8px;
+    selection-background-color: @secondaryContainer; selection-color: @onSecondaryContainer;
+}
+QHeaderView::section {
+    background: @surfaceContainer; color: @onSurfaceVariant; font-weight: 600;
+    border: none; border-bottom: 1px solid @outlineVariant; padding: 6px 8px;
+}
+
 QToolTip {
     background: @inverseSurface; color: @onInverseSurface; border: none; padding: 4px 8px;
 }

@@ -1,38 +1,18 @@
 #include "services/storage_service.h"
 #include "temp_dir.h"
-#include "tool.h"
+#include "tool_run.h"
 
 #include <tarnel/tarnel.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 namespace orvanta::tool {
 namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
-
-QString q(const fs::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ToolRun run(const QStringList& arguments)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runTool(arguments, out, err);
-    return {status, out.str(), err.str()};
-}
 
 // A box folder as the player leaves it, holding a few loops.
 class ToolTest : public testing::Test {

@@ -1,7 +1,7 @@
 #include "services/practice_log_service.h"
 #include "services/storage_service.h"
 #include "temp_dir.h"
-#include "tool.h"
+#include "tool_run.h"
 
 #include "argument_dialogs.h"
 
@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 namespace orvanta::tool {
 namespace {
@@ -18,23 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-QString q(const fs::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 ToolRun runLog(const fs::path& folder)
 {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runTool({"log", q(folder)}, out, err);
-    return {status, out.str(), err.str()};
+    return run({"log", q(folder)});
 }
 
 class LogCommandTest : public testing::Test {
@@ -100,10 +85,9 @@ TEST_F(LogCommandTest, RefusesWhatTheOtherCommandsRefuse)
     EXPECT_EQ(held.status, 1);
     EXPECT_EQ(held.out, "");
 
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(runTool({"log"}, out, err), 2);
-    EXPECT_EQ(err.str(), "usage: orvanta-tool log BOXDIR\n");
+    const ToolRun misused = run({"log"});
+    EXPECT_EQ(misused.status, 2);
+    EXPECT_EQ(misused.err, "usage: orvanta-tool log BOXDIR\n");
 }
 
 }  // namespace

@@ -31,9 +31,10 @@ constexpr int kPageInset = 16;
 constexpr int kCardInset = 16;
 constexpr int kGap = 12;
 constexpr int kSmallGap = 8;
-constexpr int kChartMinimumHeight = 220;
-constexpr int kTableMinimumHeight = 240;
+constexpr int kChartMinimumHeight = 200;
+constexpr int kTableMinimumHeight = 180;
 constexpr int kSwatchSize = 12;
+constexpr int kLegendGap = 24;
 
 QFrame* card(QWidget* parent)
 {
@@ -153,16 +154,18 @@ QWidget* PracticeLogPage::buildChartCard(QWidget* parent)
     QVBoxLayout* column = cardColumn(frame);
     auto* header = new QHBoxLayout;
     header->setSpacing(kSmallGap);
-    header->addWidget(cardTitle(QStringLiteral("Letzte %1 Tage").arg(kChartDays), frame));
-    header->addStretch(1);
+    auto* title = new QLabel(QStringLiteral("Letzte %1 Tage").arg(kChartDays), frame);
+    setTextRole(title, TextRole::titleMedium);
+    header->addWidget(title);
+    header->addSpacing(kLegendGap);
+    // The legend names the piece whose part is marked, once one is chosen.
     swatch_ = new QFrame(frame);
     swatch_->setFixedSize(kSwatchSize, kSwatchSize);
     swatch_->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(appColors().primary.name()));
     swatch_->hide();
     header->addWidget(swatch_);
-    legend_ = new ElidedLabel(QStringLiteral("Ein Stück in der Tabelle wählen, um seinen Anteil zu sehen"), frame);
-    setTextRole(legend_, TextRole::bodyMuted);
-    header->addWidget(legend_, 2);
+    legend_ = new ElidedLabel(QString(), frame);
+    header->addWidget(legend_, 1);
     column->addLayout(header);
 
     chart_ = new PracticeChart(frame);
@@ -186,6 +189,7 @@ QWidget* PracticeLogPage::buildPiecesCard(QWidget* parent)
     setUpTable(pieceTable_);
     pieceTable_->setSortingEnabled(true);
     pieceTable_->sortByColumn(PracticePieceModel::allTime, Qt::DescendingOrder);
+    pieceTable_->horizontalHeader()->setSortIndicatorShown(false);
     pieceTable_->setTextElideMode(Qt::ElideMiddle);
     // A click or the arrow keys choose the piece.
     connect(pieceTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -196,12 +200,6 @@ QWidget* PracticeLogPage::buildPiecesCard(QWidget* parent)
                 });
             });
     column->addWidget(pieceTable_, 1);
-    if (history_.isEmpty()) {
-        auto* empty = new QLabel(QStringLiteral("Noch keine Übungszeit erfasst. Sie wird beim Abspielen gezählt."), frame);
-        empty->setWordWrap(true);
-        setTextRole(empty, TextRole::bodyMuted);
-        column->addWidget(empty);
-    }
     return frame;
 }
 
@@ -211,9 +209,14 @@ QWidget* PracticeLogPage::buildDaysCard(QWidget* parent)
     QVBoxLayout* column = cardColumn(frame);
     daysTitle_ = cardTitle(QStringLiteral("Tage"), frame);
     column->addWidget(daysTitle_);
+    daysHint_ = new QLabel(QStringLiteral("Ein Stück in der Tabelle wählen, um seine Tage zu sehen."), frame);
+    daysHint_->setWordWrap(true);
+    setTextRole(daysHint_, TextRole::bodyMuted);
+    column->addWidget(daysHint_);
     dayTable_ = new QTableWidget(0, 2, frame);
     dayTable_->setAccessibleName(QStringLiteral("Tage des Stücks"));
     dayTable_->setHorizontalHeaderLabels({QStringLiteral("Datum"), QStringLiteral("Zeit")});
+    dayTable_->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     dayTable_->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setUpTable(dayTable_);
     column->addWidget(dayTable_, 1);
@@ -229,7 +232,7 @@ void PracticeLogPage::selectPiece(int piece)
     chart_->setBars(history_.lastDays(kChartDays, piece), name);
     swatch_->show();
     legend_->setText(name);
-    setTextRole(legend_, TextRole::titleMedium);
+    daysHint_->hide();
     showDaysOf(piece);
     if (const std::optional<int> row = pieceModel_->rowOf(piece); row && pieceTable_->currentIndex().row() != *row)
         pieceTable_->selectRow(*row);

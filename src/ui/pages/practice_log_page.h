@@ -83,6 +83,7 @@ private:
     QTableView* pieceTable_ = nullptr;
     PracticePieceModel* pieceModel_ = nullptr;
     QLabel* daysTitle_ = nullptr;
+    QLabel* daysHint_ = nullptr;
     QTableWidget* dayTable_ = nullptr;
 };
 

@@ -155,7 +155,7 @@ void PracticeChart::paintEvent(QPaintEvent*)
     const bool practised = std::any_of(bars_.begin(), bars_.end(), [](const DayBar& bar) { return bar.totalSeconds > 0; });
     if (!practised) {
         painter.setPen(appColors().onSurfaceVariant);
-        painter.drawText(plot, Qt::AlignCenter, QStringLiteral("In diesen Tagen wurde noch nichts geübt."));
+        painter.drawText(plot, Qt::AlignCenter, QStringLiteral("In diesen Tagen wurde noch nichts geübt. Die Zeit wird beim Abspielen gezählt."));
     }
 }
 

@@ -74,20 +74,16 @@ QVariant PracticePieceModel::headerData(int section, Qt::Orientation orientation
 {
     if (orientation != Qt::Horizontal)
         return {};
-    if (role == Qt::TextAlignmentRole && section != Column::name)
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue((section == Column::name ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
-    switch (section) {
-    case Column::name:
-        return QStringLiteral("Stück");
-    case Column::thisWeek:
-        return QStringLiteral("Diese Woche");
-    case Column::allTime:
-        return QStringLiteral("Gesamt");
-    default:
+    static const QString titles[] = {QStringLiteral("Stück"), QStringLiteral("Diese Woche"), QStringLiteral("Gesamt")};
+    if (section < 0 || section >= kColumnCount)
         return {};
-    }
+    if (sortColumn_ != section)
+        return titles[section];
+    return titles[section] + (sortOrder_ == Qt::AscendingOrder ? QStringLiteral(" ▴") : QStringLiteral(" ▾"));
 }
 
 void PracticePieceModel::sort(int column, Qt::SortOrder order)
@@ -121,6 +117,9 @@ void PracticePieceModel::sort(int column, Qt::SortOrder order)
         after.append(index(*rowOf(piecesBefore[i]), before[static_cast<int>(i)].column()));
     changePersistentIndexList(before, after);
     emit layoutChanged();
+    sortColumn_ = column;
+    sortOrder_ = order;
+    emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
 }
 
 }  // namespace orvanta

@@ -10,7 +10,9 @@
 namespace orvanta {
 
 // The pieces of the practice log as a table: name, time this week, time in all.
-// It sorts itself by the true values, so "1 h 05 min" comes after "9 min".
+// It sorts itself by the true values, so "1 h 05 min" comes after "9 min", and marks
+// the sorted column's header with the direction (a drawn indicator would cover the
+// right-aligned titles).
 class PracticePieceModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -37,6 +39,8 @@ public:
 private:
     QStringList names_;
     std::vector<PieceTotals> rows_;
+    std::optional<int> sortColumn_;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 
 }  // namespace orvanta
