@@ -3,7 +3,9 @@
 //   - cold: the first opening of a program run, which also opens the box file;
 //   - warm: every later opening, the box already in memory.
 // Two logs: a realistic one (each day a handful of the 500 pieces, every piece in it)
-// and a dense one (every piece on every day, 365,000 entries). Medians of several runs.
+// and a dense one (every piece on every day, 365,000 entries). Medians of several runs,
+// as wall time and as the process's CPU time: on a machine busy with other work the
+// second is the steadier figure.
 
 #include "fake_audio_component.h"
 #include "scripted_dialogs.h"
@@ -29,6 +31,8 @@
 #include <random>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 using namespace orvanta;
@@ -50,6 +54,18 @@ double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+double cpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct Timing {
+    double wallMs = 0.0;
+    double cpuMs = 0.0;
+};
 
 class SilentAlerts : public AlertDialogs {
 public:
@@ -101,19 +117,20 @@ public:
     }
 
     // Menu entry to painted page; the page is closed again afterwards.
-    double openLogMs()
+    Timing openLog()
     {
         const Clock::time_point start = Clock::now();
+        const double cpuStart = cpuMilliseconds();
         page_->openPracticeLog();
         QCoreApplication::processEvents();
         window_->repaint();
-        const double ms = millisecondsSince(start);
+        const Timing timing{millisecondsSince(start), cpuMilliseconds() - cpuStart};
         if (qobject_cast<PracticeLogPage*>(window_->currentPage()) == nullptr)
             std::fprintf(stderr, "the practice log did not open\n");
         window_->popPage();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return ms;
+        return timing;
     }
 
 private:
@@ -125,21 +142,34 @@ private:
     std::optional<TessiloApp> window_;
 };
 
+void print(const char* what, const char* opening, const std::vector<Timing>& timings)
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (const Timing& timing : timings) {
+        wall.push_back(timing.wallMs);
+        cpu.push_back(timing.cpuMs);
+    }
+    std::printf("%-34s %-5s wall %7.1f ms  cpu %7.1f ms  budget %4.0f ms\n", what, opening, median(wall), median(cpu),
+                kBudgetMs);
+}
+
 void measure(const char* what, int piecesPerDay)
 {
     QTemporaryDir folder;
     writeLog(folder.path(), piecesPerDay);
-    std::vector<double> cold;
+    std::vector<Timing> cold;
     for (int run = 0; run < kColdRuns; ++run) {
         Player player(folder.path());
-        cold.push_back(player.openLogMs());
+        cold.push_back(player.openLog());
     }
-    std::vector<double> warm;
+    std::vector<Timing> warm;
     Player player(folder.path());
-    player.openLogMs();
+    player.openLog();
     for (int run = 0; run < kWarmRuns; ++run)
-        warm.push_back(player.openLogMs());
-    std::printf("%-44s cold %7.1f ms  warm %7.1f ms  budget %4.0f ms\n", what, median(cold), median(warm), kBudgetMs);
+        warm.push_back(player.openLog());
+    print(what, "cold", cold);
+    print(what, "warm", warm);
 }
 
 }  // namespace

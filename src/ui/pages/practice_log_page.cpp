@@ -69,6 +69,9 @@ void setUpTable(QTableView* table)
     table->setMinimumHeight(kTableMinimumHeight);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setHighlightSections(false);
+    // Fitted to the rows in view, not to every row: hundreds of rows would cost the
+    // page's opening more than all the rest.
+    table->horizontalHeader()->setResizeContentsPrecision(0);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 }

@@ -5,8 +5,35 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <numeric>
 
 namespace orvanta {
+
+namespace {
+
+// Each name's place in the order people expect: "Étude" beside "Etude", "Nr. 2" before
+// "Nr. 10", capitals no matter. One sort key per name; comparing keys is cheap.
+std::vector<int> placesByName(const QStringList& names)
+{
+    QCollator collator(QLocale(QLocale::German));
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names)
+        keys.push_back(collator.sortKey(name));
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](int x, int y) {
+        return keys[static_cast<std::size_t>(x)].compare(keys[static_cast<std::size_t>(y)]) < 0;
+    });
+    std::vector<int> places(order.size());
+    for (std::size_t place = 0; place < order.size(); ++place)
+        places[static_cast<std::size_t>(order[place])] = static_cast<int>(place);
+    return places;
+}
+
+}  // namespace
 
 PracticePieceModel::PracticePieceModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -15,6 +42,7 @@ void PracticePieceModel::setPieces(const QStringList& names, std::vector<PieceTo
     beginResetModel();
     names_ = names;
     rows_ = std::move(totals);
+    nameOrder_ = placesByName(names_);
     endResetModel();
 }
 
@@ -94,15 +122,12 @@ void PracticePieceModel::sort(int column, Qt::SortOrder order)
     for (const QModelIndex& index : before)
         piecesBefore.push_back(pieceAt(index.row()));
 
-    QCollator collator(QLocale(QLocale::German));
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
     const auto value = [column](const PieceTotals& row) {
         return column == Column::thisWeek ? row.thisWeek : row.allTime;
     };
     // Ties keep the name order, whichever way the column runs.
-    std::stable_sort(rows_.begin(), rows_.end(), [&](const PieceTotals& x, const PieceTotals& y) {
-        return collator.compare(names_.at(x.piece), names_.at(y.piece)) < 0;
+    std::sort(rows_.begin(), rows_.end(), [this](const PieceTotals& x, const PieceTotals& y) {
+        return nameOrder_[static_cast<std::size_t>(x.piece)] < nameOrder_[static_cast<std::size_t>(y.piece)];
     });
     if (column != Column::name) {
         std::stable_sort(rows_.begin(), rows_.end(), [&](const PieceTotals& x, const PieceTotals& y) {

@@ -39,6 +39,7 @@ public:
 private:
     QStringList names_;
     std::vector<PieceTotals> rows_;
+    std::vector<int> nameOrder_;  // by piece: its place when the pieces go by name
     std::optional<int> sortColumn_;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
