@@ -6,7 +6,7 @@ TEST_BUILD := build/asan
 FUZZ_BUILD := build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test configure build build-test bench fuzz setup fixtures screenshots clean
+.PHONY: run test configure build build-test bench fuzz setup fixtures screenshots install clean
 
 setup:
 	@scripts/setup.sh
@@ -20,6 +20,11 @@ build: configure
 
 run: build
 	@scripts/run_player.sh $(BUILD)/bin/orvanta
+
+# The player, orvanta-tool, the desktop entry, icons and metainfo under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The start-up test drives the real program on a display of its own: Xvfb and xdotool.
 build-test:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages orvanta needs. Idempotent: when everything is
 # present it installs nothing and does not touch the package index.
-#   scripts/setup.sh            build, test and run dependencies
+#   scripts/setup.sh            build, test and run dependencies (with the D-Bus daemon
+#                               and the desktop-entry and metainfo validators the tests use)
 #   scripts/setup.sh fixtures   also the ffmpeg CLI (to regenerate audio fixtures)
 #   scripts/setup.sh display    also Xvfb and tools for the start-up test, screenshots and UI benchmarks
 #   scripts/setup.sh fuzz       also clang 14 with its libFuzzer runtime
@@ -16,6 +17,7 @@ packages=(
   nlohmann-json3-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev
+  dbus-daemon desktop-file-utils appstream
 )
 
 for extra in "$@"; do

@@ -4,7 +4,10 @@
 #include "platform/file_facts.h"
 #include "platform/fs_path.h"
 #include "platform/paths.h"
+#include "services/refused_paths.h"
 #include "services/track_key.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <filesystem>
@@ -55,9 +58,14 @@ std::optional<PickedLibrary> LibraryService::pickFiles(int slot)
     if (!chosen)
         return std::nullopt;
     chosen->removeAll(QString());
-    TrackList tracks = loadTracksForFiles(slot, *chosen);
+    return filesLibrary(slot, *chosen);
+}
+
+PickedLibrary LibraryService::filesLibrary(int slot, const QStringList& paths) const
+{
+    TrackList tracks = loadTracksForFiles(slot, paths);
     const QString label = QStringLiteral("[Dateien] %1 geladen").arg(tracks.size());
-    return PickedLibrary{SlotSource::make(slot, SlotMode::files, label, std::nullopt, *chosen), std::move(tracks)};
+    return PickedLibrary{SlotSource::make(slot, SlotMode::files, label, std::nullopt, paths), std::move(tracks)};
 }
 
 std::optional<PickedLibrary> LibraryService::pickDirectory(int slot)
@@ -68,9 +76,43 @@ std::optional<PickedLibrary> LibraryService::pickDirectory(int slot)
         _dialogs.chooseFolder(QStringLiteral("Verzeichnis für Slot %1 wählen").arg(slot));
     if (!folder)
         return std::nullopt;
-    TrackList tracks = loadTracksForDirectory(slot, *folder);
-    const QString label = QStringLiteral("[Ordner] ") + paths::baseName(*folder);
-    return PickedLibrary{SlotSource::make(slot, SlotMode::directory, label, *folder, {}), std::move(tracks)};
+    return directoryLibrary(slot, *folder);
+}
+
+PickedLibrary LibraryService::directoryLibrary(int slot, const QString& folder) const
+{
+    TrackList tracks = loadTracksForDirectory(slot, folder);
+    const QString label = QStringLiteral("[Ordner] ") + paths::baseName(folder);
+    return PickedLibrary{SlotSource::make(slot, SlotMode::directory, label, folder, {}), std::move(tracks)};
+}
+
+PickedLibrary LibraryService::libraryForPaths(int slot, const QStringList& paths) const
+{
+    if (paths.isEmpty())
+        throw RefusedPaths(QStringLiteral("Es wurde nichts übergeben."));
+    QStringList folders;
+    QStringList files;
+    QStringList unplayable;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            folders << path;
+        else if (!info.isFile())
+            throw RefusedPaths(QStringLiteral("Nicht gefunden: %1").arg(path));
+        else if (hasSupportedExtension(path))
+            files << path;
+        else
+            unplayable << paths::baseName(path);
+    }
+    if (!folders.isEmpty() && (folders.size() > 1 || !files.isEmpty() || !unplayable.isEmpty()))
+        throw RefusedPaths(QStringLiteral("Bitte genau einen Ordner oder nur Audiodateien übergeben, nicht beides "
+                                          "gemischt und nicht mehrere Ordner."));
+    if (!unplayable.isEmpty())
+        throw RefusedPaths(QStringLiteral("Diese Dateien kann orvanta nicht abspielen: %1. Möglich sind %2.")
+                               .arg(unplayable.join(QStringLiteral(", ")), supportedExtensions.join(QStringLiteral(", "))));
+    if (!folders.isEmpty())
+        return directoryLibrary(slot, folders.front());
+    return filesLibrary(slot, files);
 }
 
 TrackList LibraryService::loadTracksForDirectory(int slot, const QString& folderPath) const

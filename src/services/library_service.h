@@ -23,6 +23,13 @@ public:
     std::optional<PickedLibrary> pickFiles(int slot);
     std::optional<PickedLibrary> pickDirectory(int slot);
 
+    // A library from paths handed over outside the dialogs (dropped on a slot, given on
+    // the command line), made as the pickers make theirs: one folder as pickDirectory
+    // lists it, audio files of the offered formats as pickFiles does. Anything else
+    // (a folder with files or a second folder, a file of another format, a path that
+    // is gone) throws RefusedPaths saying why, in German.
+    PickedLibrary libraryForPaths(int slot, const QStringList& paths) const;
+
     // The folder's audio files (not recursive, links followed). A missing folder gives an
     // empty list; a folder that cannot be listed throws std::system_error.
     TrackList loadTracksForDirectory(int slot, const QString& folderPath) const;
@@ -33,6 +40,9 @@ public:
     static bool hasSupportedExtension(const QString& path);
 
 private:
+    PickedLibrary filesLibrary(int slot, const QStringList& paths) const;
+    PickedLibrary directoryLibrary(int slot, const QString& folder) const;
+
     AndroidFilePermissionService permissionService;
     Dialogs& _dialogs;
 };

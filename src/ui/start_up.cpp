@@ -1,8 +1,13 @@
 #include "ui/start_up.h"
 
 #include "platform/audio/audio_engine.h"
+#include "platform/instance/instance_client.h"
 #include "platform/qt_dialogs.h"
 #include "services/storage_service.h"
+#include "ui/controllers/player_controller.h"
+#include "ui/desktop/desktop_integration.h"
+#include "ui/desktop/launch_arguments.h"
+#include "ui/desktop/locked_storage_message.h"
 #include "ui/pages/player_page.h"
 #include "ui/qt_alert_dialogs.h"
 #include "ui/tessilo_app.h"
@@ -11,6 +16,7 @@
 #include <tarnel/tarnel.h>
 
 #include <QApplication>
+#include <QDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +26,13 @@ namespace orvanta {
 
 int runOrvanta(QApplication& application)
 {
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORVANTA_APP_ID));
+    // A later start hands its paths to the running player and ends.
+    const QStringList paths = pathsFromArguments(QApplication::arguments(), QDir::currentPath());
+    const QString socketPath = instanceSocketPath();
+    if (handToRunningInstance(socketPath, paths))
+        return EXIT_SUCCESS;
+
     applyTheme(application);
 
     tarnel::TarnelImpl store;
@@ -29,7 +42,13 @@ int runOrvanta(QApplication& application)
         return EXIT_FAILURE;
 
     QtDialogs dialogs;
-    TessiloApp window([&] { return new PlayerPage(storage, dialogs, alerts, createAudioEngine); });
+    PlayerPage* page = nullptr;
+    TessiloApp window([&] { return page = new PlayerPage(storage, dialogs, alerts, createAudioEngine); });
+    // Listening starts while this process holds the storage's lock: it is the one instance.
+    DesktopIntegration desktop(window, *page);
+    desktop.listenForLaterStarts(socketPath);
+    desktop.open(paths);
+    desktop.publishMediaPlayerAfterFirstFrame();
     window.show();
     return application.exec();
 }
@@ -38,15 +57,21 @@ bool openStorageOrTell(StorageService& storage, AlertDialogs& alerts,
                        const std::function<QString()>& findDocumentsFolder)
 {
     QString failure;
+    QString told;
     try {
         storage.initialize(findDocumentsFolder());
         return true;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
+        told = lockedStorageMessage(error).value_or(failure);
     }
-    std::fprintf(stderr, "orvanta: %s\n", qPrintable(failure));
+    // The technical cause goes to stderr as well, where the user is told in other words.
+    if (told == failure)
+        std::fprintf(stderr, "orvanta: %s\n", qPrintable(told));
+    else
+        std::fprintf(stderr, "orvanta: %s\n(%s)\n", qPrintable(told), qPrintable(failure));
     std::fflush(stderr);
-    alerts.showAlert(QStringLiteral("orvanta"), failure);
+    alerts.showAlert(QStringLiteral("orvanta"), told);
     return false;
 }
 

@@ -19,9 +19,9 @@ class StorageService;
 int runOrvanta(QApplication& application);
 
 // Opens the storage in the user's documents folder, the one wait before the window
-// shows. When the folder is not found or a box cannot be opened (most often because
-// another orvanta holds the box lock), the user is told the failure's text, it goes to
-// stderr as well, and false comes back: the program must end instead of showing an
+// shows. When the folder is not found or a box cannot be opened, the user is told the
+// failure's text (a lock held by another program in German words saying what to do),
+// it goes to stderr as well, and false comes back: the program must end instead of showing an
 // empty window. The failing open has written nothing.
 bool openStorageOrTell(StorageService& storage, AlertDialogs& alerts,
                        const std::function<QString()>& findDocumentsFolder = documentsFolder);

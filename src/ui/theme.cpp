@@ -119,6 +119,9 @@ QPushButton[buttonRole="tonal"]:pressed { background: @tonalPressed; }
 QPushButton[buttonRole="filled"]:disabled, QPushButton[buttonRole="tonal"]:disabled {
     background: @disabledContainer; color: @disabledContent;
 }
+QPushButton[transportActive="true"] {
+    background: @primaryContainer; color: @onPrimaryContainer; border: 2px solid @primary;
+}
 QPushButton[buttonRole="text"] {
     background: transparent; border: none; padding: 0 12px; color: @primary;
 }

@@ -1,5 +1,6 @@
 #include "scripted_dialogs.h"
 #include "services/library_service.h"
+#include "services/refused_paths.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,49 @@ TEST_F(LibraryServiceTest, CancelledDialogsYieldNothing)
     dialogs.cancel();
     EXPECT_FALSE(library.pickFiles(1).has_value());
     EXPECT_FALSE(library.pickDirectory(1).has_value());
+}
+
+// Paths from a drop or the command line fill a slot as the pickers would, or are
+// refused as a whole with a German reason.
+TEST_F(LibraryServiceTest, PathsFromOutsideMakeTheLibraryAPickWouldMake)
+{
+    dir.write("m/b.wav", "x");
+    dir.write("m/a.mp3", "x");
+    dir.write("m/notes.txt", "x");
+    dir.write("n/c.flac", "x");
+    struct Case {
+        const char* name;
+        QStringList paths;
+        std::optional<SlotMode> mode;  // none: refused
+        QStringList tracks;
+        QString labelOrReason;
+    };
+    const Case cases[] = {
+        {"one folder", {q(dir / "m")}, SlotMode::directory, {"a.mp3", "b.wav"}, "[Ordner] m"},
+        {"audio files", {q(dir / "m/b.wav"), q(dir / "n/c.flac")}, SlotMode::files, {"b.wav", "c.flac"}, "[Dateien] 2 geladen"},
+        {"a file of another format", {q(dir / "m/a.mp3"), q(dir / "m/notes.txt")}, std::nullopt, {}, "notes.txt"},
+        {"a folder with a file", {q(dir / "m"), q(dir / "n/c.flac")}, std::nullopt, {}, "nicht beides"},
+        {"two folders", {q(dir / "m"), q(dir / "n")}, std::nullopt, {}, "mehrere Ordner"},
+        {"a path that is gone", {q(dir / "m/gone.mp3")}, std::nullopt, {}, "Nicht gefunden"},
+        {"nothing", {}, std::nullopt, {}, "nichts"},
+    };
+    for (const Case& c : cases) {
+        try {
+            const PickedLibrary picked = library.libraryForPaths(2, c.paths);
+            ASSERT_TRUE(c.mode.has_value()) << c.name << ": should be refused";
+            EXPECT_EQ(picked.source->mode, *c.mode) << c.name;
+            EXPECT_EQ(picked.source->slot, 2);
+            EXPECT_EQ(picked.source->label, c.labelOrReason) << c.name;
+            EXPECT_EQ(names(picked.tracks), c.tracks) << c.name;
+            if (*c.mode == SlotMode::files) {
+                EXPECT_EQ(picked.source->filePaths, c.paths) << c.name << ": stored like a pick";
+            }
+        } catch (const RefusedPaths& refused) {
+            EXPECT_FALSE(c.mode.has_value()) << c.name << ": " << refused.what();
+            EXPECT_TRUE(refused.message().contains(c.labelOrReason)) << c.name << ": " << refused.what();
+        }
+    }
+    EXPECT_TRUE(dialogs.requests().empty()) << "no dialog opens";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ui/widgets/app_bar.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/message_banner.h"
+#include "ui/widgets/playback_state_icon.h"
 #include "ui/widgets/slot_track_list.h"
 
 #include <QCheckBox>
@@ -84,6 +85,45 @@ TEST_F(PlayerPageTest, ALoadedTrackEnablesTransportAndTheLoopControls)
                                                             page->setBButton(), page->loopEnabledBox()})
         EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
     EXPECT_EQ(page->timeLabel()->text(), QStringLiteral("00:00 / 03:05"));
+}
+
+TEST_F(PlayerPageTest, ThePlayStateShowsBeforeTheTitleAndOnItsTransportButton)
+{
+    makePage();
+    EXPECT_EQ(page->stateIcon()->shownState(), std::nullopt) << "no track, no state";
+    loadOneTrack();
+    struct Step {
+        QPushButton* click;
+        AudioPlaybackState shown;
+        QPushButton* marked;
+        const char* name;
+    };
+    const Step steps[] = {
+        {nullptr, AudioPlaybackState::stopped, page->stopButton(), "Gestoppt"},
+        {page->playButton(), AudioPlaybackState::playing, page->playButton(), "Spielt"},
+        {page->pauseButton(), AudioPlaybackState::paused, page->pauseButton(), "Pausiert"},
+        {page->stopButton(), AudioPlaybackState::stopped, page->stopButton(), "Gestoppt"},
+    };
+    for (const Step& step : steps) {
+        if (step.click != nullptr)
+            QTest::mouseClick(step.click, Qt::LeftButton);
+        flush();
+        EXPECT_EQ(page->stateIcon()->shownState(), step.shown) << step.name;
+        EXPECT_EQ(page->stateIcon()->accessibleName(), QString::fromUtf8(step.name));
+        EXPECT_FALSE(page->stateIcon()->pixmap().isNull()) << step.name;
+        for (QPushButton* button : {page->playButton(), page->pauseButton(), page->stopButton()}) {
+            EXPECT_EQ(button->property("transportActive").toBool(), button == step.marked)
+                << step.name << " " << button->text().toStdString();
+        }
+    }
+    EXPECT_LT(page->stateIcon()->geometry().right(), page->titleLabel()->geometry().left()) << "before the title";
+    // The marked button looks different from its unmarked self.
+    QTest::mouseClick(page->playButton(), Qt::LeftButton);
+    flush();
+    const QImage marked = page->playButton()->grab().toImage();
+    QTest::mouseClick(page->pauseButton(), Qt::LeftButton);
+    flush();
+    EXPECT_NE(page->playButton()->grab().toImage(), marked);
 }
 
 TEST_F(PlayerPageTest, ControlsEachMakeTheirOneCall)

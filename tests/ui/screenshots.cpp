@@ -11,6 +11,8 @@
 #include "ui/pages/player_page.h"
 #include "ui/pages/practice_log_page.h"
 #include "ui/pages/tools_page.h"
+#include "ui/shortcuts/shortcut_sheet.h"
+#include "ui/shortcuts/shortcut_table.h"
 #include "ui/qt_alert_dialogs.h"
 #include "ui/tessilo_app.h"
 #include "ui/theme.h"
@@ -175,6 +177,7 @@ public:
         controller.selectTrack(2, 1);
         flush();
         controller.updateLoop(42.5, 96.3, true);
+        controller.play();
         audio_->reportPosition(71'200ms);
         flush();
     }
@@ -252,6 +255,16 @@ void renderPlayer()
     failing.showError(QStringLiteral("Track konnte nicht geladen werden: Exception: Datei nicht gefunden: "
                                      "/home/anna/Musik/Üben/Gitarre/Repertoire 2026/003 Blues in F.mp3"));
     save(failing.app(), QStringLiteral("player_error"));
+}
+
+void renderShortcutSheet()
+{
+    PlayerScene scene;
+    scene.showAt(QSize(1280, 800));
+    QDialog* sheet = openShortcutSheet(&scene.page(), playerShortcuts(), widgetKeyHints());
+    flush();
+    save(*sheet, QStringLiteral("shortcut_sheet"));
+    sheet->close();
 }
 
 void renderToolsAndMenu()
@@ -332,6 +345,7 @@ int main(int argc, char** argv)
         return 1;
     applyTheme(application);
     renderPlayer();
+    renderShortcutSheet();
     renderToolsAndMenu();
     renderPracticeLog();
     renderSlotPanels();

@@ -235,15 +235,60 @@ TEST_F(SlotPanelTest, ReturnKeyDownActivatesAndIsConsumed)
     pageKeys_.keys.clear();
     QTest::keyRelease(list(), Qt::Key_Return);
     QTest::keyPress(list(), Qt::Key_Enter, Qt::KeypadModifier);
-    QTest::keyPress(list(), Qt::Key_Down);
+    QTest::keyPress(list(), Qt::Key_Left);
+    QTest::keyPress(list(), Qt::Key_Down, Qt::ControlModifier);
     QTest::keyPress(list(), Qt::Key_A);
     EXPECT_EQ(activated_, 2);
-    // Everything but the fresh Return reaches the page.
+    // Everything but the fresh Return and the moving keys reaches the page.
     const std::vector<std::pair<QEvent::Type, int>> passedOn = {
-        {QEvent::KeyRelease, Qt::Key_Return}, {QEvent::KeyPress, Qt::Key_Enter}, {QEvent::KeyPress, Qt::Key_Down},
-        {QEvent::KeyPress, Qt::Key_A}};
+        {QEvent::KeyRelease, Qt::Key_Return}, {QEvent::KeyPress, Qt::Key_Enter}, {QEvent::KeyPress, Qt::Key_Left},
+        {QEvent::KeyPress, Qt::Key_Down}, {QEvent::KeyPress, Qt::Key_A}};
     EXPECT_EQ(pageKeys_.keys, passedOn);
-    EXPECT_TRUE(selected_.empty()) << "no key moves the selection";
+    EXPECT_TRUE(selected_.empty()) << "no key selects (and so loads) a track";
+}
+
+// Up and Down move the highlight (the owner moves it), from the highlighted row or
+// from the top; the list keeps still at its ends and never loads.
+TEST_F(SlotPanelTest, MovingKeysAskForTheNextHighlightAndScrollItIntoView)
+{
+    std::vector<int> highlighted;
+    SlotPanelCallbacks callbacks{{}, {}, {}, [this](int row) { selected_.push_back(row); }, [this] { ++activated_; }};
+    callbacks.onHighlightTrack = [&](int row) {
+        highlighted.push_back(row);
+        panel_->setSlotState(panel_->slotState()->copyWith(row));  // as the owner does
+    };
+    panel_->setCallbacks(callbacks);
+    struct Case {
+        std::optional<int> from;
+        Qt::Key key;
+        std::optional<int> asked;  // none: nothing asked, the row is already there
+    };
+    const Case cases[] = {
+        {std::nullopt, Qt::Key_Down, 0}, {std::nullopt, Qt::Key_Up, 0}, {4, Qt::Key_Down, 5},
+        {4, Qt::Key_Up, 3},              {0, Qt::Key_Up, std::nullopt}, {99, Qt::Key_Down, std::nullopt},
+        {50, Qt::Key_Home, 0},           {50, Qt::Key_End, 99},         {120, Qt::Key_Down, 0},
+    };
+    list()->setFocus();
+    for (const Case& c : cases) {
+        panel_->setSlotState(folderState(100, c.from));
+        highlighted.clear();
+        pageKeys_.keys.clear();
+        QTest::keyPress(list(), c.key);
+        EXPECT_EQ(highlighted, c.asked ? std::vector<int>{*c.asked} : std::vector<int>{})
+            << "from " << c.from.value_or(-1) << " key " << c.key;
+        EXPECT_TRUE(pageKeys_.keys.empty()) << "the list takes the key";
+        const int row = panel_->slotState()->selectedIndex.value_or(-1);
+        EXPECT_TRUE(list()->viewport()->rect().contains(list()->visualRect(list()->model()->index(row, 0))))
+            << "row " << row << " is in view";
+    }
+    EXPECT_TRUE(selected_.empty());
+    EXPECT_EQ(activated_, 0);
+
+    panel_->setSlotState(folderState(0, std::nullopt));
+    highlighted.clear();
+    QTest::keyPress(list(), Qt::Key_Down);
+    EXPECT_TRUE(highlighted.empty());
+    EXPECT_FALSE(pageKeys_.keys.empty()) << "an empty list passes the key on";
 }
 
 TEST_F(SlotPanelTest, ReturnElsewhereOnThePageDoesNothing)

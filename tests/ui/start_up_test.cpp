@@ -1,4 +1,6 @@
+#include "fixtures.h"
 #include "path_text.h"
+#include "private_bus.h"
 #include "scripted_alerts.h"
 #include "temp_dir.h"
 
@@ -7,7 +9,10 @@
 
 #include <tarnel/tarnel.h>
 
+#include <QDBusInterface>
+#include <QDBusMetaType>
 #include <QProcess>
+#include <QTest>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -72,9 +77,10 @@ TEST(StartUp, AMissingDocumentsFolderIsToldAndEndsTheStart)
     EXPECT_EQ(alerts.shown[0].text, QStringLiteral("Der Dokumente-Ordner des Benutzers wurde nicht gefunden."));
 }
 
-// Another orvanta holds the lock of one box; this start fails on it, whether it is the
-// first box opened or the last, and writes nothing.
-TEST(StartUp, ABoxLockedByAnotherOrvantaIsToldAndNothingIsWritten)
+// Another program holds the lock of one box (an orvanta of this session would have
+// taken the start over): this start fails on it, whether it is the first box opened or
+// the last, tells in German which lock file it is and what to do, and writes nothing.
+TEST(StartUp, ABoxLockedByAnotherProgramIsToldInGermanAndNothingIsWritten)
 {
     for (const char* held : {"directories", "settings"}) {
         TempDir dir;
@@ -95,81 +101,180 @@ TEST(StartUp, ABoxLockedByAnotherOrvantaIsToldAndNothingIsWritten)
         EXPECT_EQ(alerts.shown[0].title, QStringLiteral("orvanta"));
         EXPECT_TRUE(alerts.shown[0].text.contains(QStringLiteral("%1.lock").arg(QString::fromUtf8(held))))
             << alerts.shown[0].text.toStdString();
-        EXPECT_EQ(reported, "orvanta: " + alerts.shown[0].text.toStdString() + "\n");
+        EXPECT_TRUE(alerts.shown[0].text.contains(QStringLiteral("Beenden Sie"))) << "it says what to do";
+        EXPECT_EQ(reported.rfind("orvanta: " + alerts.shown[0].text.toStdString() + "\n(Cannot lock ", 0), 0u)
+            << reported << ": the technical cause goes to stderr too";
         EXPECT_EQ(snapshot(folder), before) << held;
     }
 }
 
-// The program itself, started while another orvanta holds the box lock: the message
+// A display server of the test's own (Xvfb) with xdotool to find windows and press
+// keys, and the environment for the program on it, with `home` as its home.
+class TestDisplay {
+public:
+    explicit TestDisplay(const TempDir& home)
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xvfb.isEmpty() || xdotool_.isEmpty())
+            return;
+        display_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")});
+        if (!display_.waitForReadyRead(10'000))
+            return;
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display_.readLine()).trimmed());
+        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment_.insert(QStringLiteral("HOME"), qstr(home.path()));
+        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), qstr(home / ".config"));
+        environment_.insert(QStringLiteral("XDG_DATA_HOME"), qstr(home / ".local/share"));
+        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), qstr(home.path()));
+        // The keyboard library of the X platform reads a counted, unterminated string with
+        // strndup, which strict string checks would take for an overflow.
+        environment_.insert(QStringLiteral("ASAN_OPTIONS"), environment_.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                                QStringLiteral(":strict_string_checks=0"));
+        ready_ = true;
+    }
+    ~TestDisplay()
+    {
+        display_.terminate();
+        display_.waitForFinished();
+    }
+
+    bool ready() const { return ready_; }
+    QProcessEnvironment& environment() { return environment_; }
+
+    void start(QProcess& program, const QStringList& arguments = {}) const
+    {
+        program.setProcessEnvironment(environment_);
+        program.start(QStringLiteral(ORVANTA_BINARY), arguments);
+    }
+
+    // xdotool on this display; its output, or nothing when it did not finish.
+    QString xdo(const QStringList& arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment_);
+        tool.start(xdotool_, arguments);
+        return tool.waitForFinished(30'000) ? QString::fromLatin1(tool.readAllStandardOutput()) : QString();
+    }
+
+    // The first visible window titled "orvanta", waiting for it; empty when none came.
+    QString orvantaWindow() const
+    {
+        return xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), QStringLiteral("^orvanta$")})
+            .split(QLatin1Char('\n'))
+            .first();
+    }
+
+private:
+    QProcess display_;
+    QString xdotool_;
+    QProcessEnvironment environment_;
+    bool ready_ = false;
+};
+
+// The program itself, started while another program holds the box lock: the message
 // appears (as the window titled "orvanta"), and confirming it ends the program with a
 // failure. Needs a display server and a way to press a key: Xvfb and xdotool.
 TEST(StartUp, TheProgramShowsTheFailureAndExitsWithAnError)
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xvfb.isEmpty() || xdotool.isEmpty())
-        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh display)";
-
     TempDir home;
+    TestDisplay display(home);
+    if (!display.ready())
+        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh display)";
     const fs::path folder = usedDocumentsFolder(home);
     tarnel::TarnelImpl holder;
     StorageService holding(holder);
     holding.initialize(qstr(folder));
     const auto before = snapshot(folder);
 
-    QProcess display;
-    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
-    ASSERT_TRUE(display.waitForReadyRead(10'000)) << "Xvfb did not start";
-    const QString displayName = QLatin1Char(':') + QString::fromLatin1(display.readLine()).trimmed();
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), displayName);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("HOME"), qstr(home.path()));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), qstr(home / ".config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), qstr(home / ".local/share"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), qstr(home.path()));
-    // The keyboard library of the X platform reads a counted, unterminated string with
-    // strndup, which strict string checks would take for an overflow.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
-
     QProcess orvanta;
-    orvanta.setProcessEnvironment(environment);
-    orvanta.start(QStringLiteral(ORVANTA_BINARY), {});
+    display.start(orvanta);
     ASSERT_TRUE(orvanta.waitForStarted());
-
-    // xdotool on the same display; its output, or nothing when it did not finish.
-    const auto xdo = [&](const QStringList& arguments) {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start(xdotool, arguments);
-        return tool.waitForFinished(30'000) ? QString::fromLatin1(tool.readAllStandardOutput()) : QString();
-    };
-    const QString window =
-        xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-             QStringLiteral("--name"), QStringLiteral("^orvanta$")})
-            .split(QLatin1Char('\n'))
-            .first();
+    const QString window = display.orvantaWindow();
     EXPECT_FALSE(window.isEmpty()) << "no window titled orvanta";
     // A window can be mapped before it takes keys: press Return until the program ends.
     bool ended = false;
     for (int attempt = 0; attempt < 60 && !window.isEmpty() && !ended; ++attempt) {
-        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        xdo({QStringLiteral("key"), QStringLiteral("Return")});
+        display.xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        display.xdo({QStringLiteral("key"), QStringLiteral("Return")});
         ended = orvanta.waitForFinished(500);
     }
     if (!ended)
         orvanta.kill();
-    display.terminate();
-    display.waitForFinished();
     ASSERT_TRUE(ended) << "the message was not confirmed";
     EXPECT_EQ(orvanta.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(orvanta.exitCode(), 1);
-    EXPECT_TRUE(QString::fromLocal8Bit(orvanta.readAllStandardError()).contains(QStringLiteral("Cannot lock")));
+    const QString reported = QString::fromLocal8Bit(orvanta.readAllStandardError());
+    EXPECT_TRUE(reported.contains(QStringLiteral("Sperrdatei"))) << reported.toStdString();
+    EXPECT_TRUE(reported.contains(QStringLiteral("Cannot lock"))) << "the technical cause too";
     EXPECT_EQ(snapshot(folder), before);
+}
+
+// Two starts on one desktop: the second hands its file to the running player, which
+// fills the first empty slot with it and loads it, and ends at once without an error.
+// The running player is on a session bus of its own, where the media-player interface
+// shows the loaded track and ends the player when asked to quit.
+TEST(StartUp, ASecondStartHandsItsFileToTheRunningPlayerAndEnds)
+{
+    TempDir home;
+    TestDisplay display(home);
+    if (!display.ready())
+        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh display)";
+    PrivateBus bus(home);
+    ASSERT_FALSE(bus.address().isEmpty()) << "needs dbus-daemon (scripts/setup.sh)";
+    display.environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    display.environment().insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    const fs::path folder = home / "Documents";
+    fs::create_directories(folder);
+    const fs::path track = home / "Übung.wav";
+    fs::copy_file(fixturePath("chirp.wav"), track);
+
+    QProcess first;
+    display.start(first);
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_FALSE(display.orvantaWindow().isEmpty()) << "no window titled orvanta";
+
+    QProcess second;
+    display.start(second, {qstr(track)});
+    ASSERT_TRUE(second.waitForFinished(30'000)) << "the second start did not end";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+    // The running player on the bus: the handed file is its loaded track.
+    QDBusConnection client = bus.connect(QStringLiteral("start-up test"));
+    QDBusInterface player(QStringLiteral("org.mpris.MediaPlayer2.orvanta"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                          QStringLiteral("org.mpris.MediaPlayer2.Player"), client);
+    QString title;
+    for (int attempt = 0; attempt < 100 && title.isEmpty(); ++attempt) {
+        const QVariantMap metadata = qdbus_cast<QVariantMap>(player.property("Metadata"));
+        title = metadata.value(QStringLiteral("xesam:title")).toString();
+        if (title.isEmpty())
+            QTest::qWait(100);
+    }
+    EXPECT_EQ(title, QStringLiteral("Übung.wav"));
+    QDBusInterface root(QStringLiteral("org.mpris.MediaPlayer2.orvanta"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                        QStringLiteral("org.mpris.MediaPlayer2"), client);
+    EXPECT_EQ(root.property("DesktopEntry").toString(), QStringLiteral(ORVANTA_APP_ID));
+    root.call(QStringLiteral("Quit"));
+    const bool ended = first.waitForFinished(30'000);
+    if (!ended)
+        first.kill();
+    QDBusConnection::disconnectFromBus(QStringLiteral("start-up test"));
+    ASSERT_TRUE(ended) << "Quit did not end the player";
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+
+    // What the running player stored, as a pick would store it.
+    tarnel::TarnelImpl store;
+    StorageService storage(store);
+    storage.initialize(qstr(folder));
+    const SlotSourcePtr source = storage.getSlotSource(1);
+    EXPECT_EQ(source->mode, SlotMode::files);
+    EXPECT_EQ(source->filePaths, QStringList{qstr(track)});
+    EXPECT_TRUE(storage.getLastSelected(1).value_or(QString()).startsWith(QStringLiteral("file:1:Übung.wav:")));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "services/audio_player_service.h"
 #include "services/library_service.h"
+#include "services/refused_paths.h"
 #include "services/storage_service.h"
 
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace orvanta {
 
@@ -128,7 +130,10 @@ void PlayerController::initialize()
         }
         _slots[slot] = SlotState::make(source, std::move(tracks), selection);
     }
+    _initialized = true;
     _announce();
+    for (const QStringList& paths : std::exchange(_waitingOutsidePaths, {}))
+        openFromOutside(paths);
 }
 
 void PlayerController::pickDirectory(int slot)
@@ -150,6 +155,48 @@ void PlayerController::pickFiles(int slot)
     if (_disposed || !picked)
         return;
     _applyLibrary(slot, *picked);
+}
+
+bool PlayerController::fillSlotFromPaths(int slot, const QStringList& paths)
+{
+    if (_disposed)
+        return false;
+    try {
+        _applyLibrary(slot, libraryService->libraryForPaths(slot, paths));
+        return true;
+    } catch (const RefusedPaths& refused) {
+        errorMessage = refused.message();
+        _announce();
+        return false;
+    }
+}
+
+void PlayerController::openFromOutside(const QStringList& paths)
+{
+    if (_disposed || paths.isEmpty())
+        return;
+    if (!_initialized) {
+        _waitingOutsidePaths.push_back(paths);
+        return;
+    }
+    int slot = kSlotNumbers[std::size(kSlotNumbers) - 1];
+    for (int candidate : kSlotNumbers) {
+        if (_slots.at(candidate)->source->mode == SlotMode::none) {
+            slot = candidate;
+            break;
+        }
+    }
+    if (!fillSlotFromPaths(slot, paths))
+        return;
+    // The first path given, or a folder's first track.
+    const TrackList& tracks = _slots.at(slot)->tracks;
+    qsizetype first = 0;
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (tracks[i]->path == paths.front())
+            first = i;
+    }
+    if (!tracks.isEmpty())
+        selectTrack(static_cast<int>(first), slot);
 }
 
 void PlayerController::_applyLibrary(int slot, const PickedLibrary& library)
@@ -191,6 +238,17 @@ void PlayerController::selectTrack(int index, int slot)
     _slots[slot] = state->copyWith(index);
     _announce();
     _loadTrack(state->tracks.at(index), false);
+}
+
+void PlayerController::highlightTrack(int index, int slot)
+{
+    if (_disposed)
+        return;
+    const SlotStatePtr state = _slots.at(slot);
+    if (index < 0 || index >= state->tracks.size() || state->selectedIndex == index)
+        return;
+    _slots[slot] = state->copyWith(index);
+    _announce();
 }
 
 void PlayerController::activateSelectedTrack(int slot)
@@ -288,10 +346,12 @@ void PlayerController::seek(microseconds target, bool manual)
         return;
     if (manual)
         _manualSeek = true;
-    _attempt(QStringLiteral("Seek fehlgeschlagen: "), [this, target] {
+    const bool done = _attempt(QStringLiteral("Seek fehlgeschlagen: "), [this, target] {
         audioService->seek(target);
         position.set(target);
     });
+    if (done)
+        emit seeked(target);
 }
 
 void PlayerController::setVolume(double newVolume)
@@ -465,6 +525,7 @@ void PlayerController::_finishLoopJump(microseconds target)
     if (_disposed)
         return;
     position.set(target);
+    emit seeked(target);
     _settleTimer = _time->after(kSettleDelay, [this] { _isJumping = false; });
 }
 

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace orvanta {
 
@@ -70,8 +71,19 @@ public:
     void pickDirectory(int slot);
     void pickFiles(int slot);
     void reloadSlot(int slot);
+    // Fills the slot from paths handed over outside the dialogs (a drop): as a pick
+    // does, stored the same way. Paths that cannot fill a slot leave it as it was and
+    // become a German errorMessage. Returns whether the slot was filled.
+    bool fillSlotFromPaths(int slot, const QStringList& paths);
+    // Paths handed to the program (its command line, a second start): they fill the
+    // first empty slot, or slot 3 when none is empty, and the first of them is loaded.
+    // Paths handed over before the slots are restored wait for the restoration.
+    void openFromOutside(const QStringList& paths);
     void selectTrack(int index, int slot);
     void activateSelectedTrack(int slot);
+    // Moves the slot's selection without loading (the keyboard's highlight); an index
+    // outside the list does nothing. Activating the slot then loads the track.
+    void highlightTrack(int index, int slot);
     void dispose();
 
     // Transport and volume.
@@ -105,6 +117,9 @@ public:
 signals:
     // The controller's own change notification: the pages redraw on it.
     void changed();
+    // The position jumped rather than ran on: a seek succeeded, or the loop went back
+    // to A. Position reports of a running track are not announced here.
+    void seeked(std::chrono::microseconds position);
 
 private:
     void _applyLibrary(int slot, const PickedLibrary& library);
@@ -149,6 +164,8 @@ private:
     TrackItemPtr _currentTrack;
 
     bool _disposed = false;
+    bool _initialized = false;
+    std::vector<QStringList> _waitingOutsidePaths;
     bool _isJumping = false;
     bool _trackChanged = false;
     bool _manualSeek = false;

@@ -14,6 +14,8 @@
 #include "ui/pages/practice_log_page.h"
 #include "ui/pages/slot_area.h"
 #include "ui/pages/tools_page.h"
+#include "ui/shortcuts/shortcut_dispatcher.h"
+#include "ui/shortcuts/shortcut_table.h"
 #include "ui/tessilo_app.h"
 #include "ui/theme.h"
 #include "ui/widgets/ab_seek_bar.h"
@@ -22,6 +24,7 @@
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/message_banner.h"
+#include "ui/widgets/playback_state_icon.h"
 #include "ui/widgets/slot_panel.h"
 #include "utils/guard.h"
 #include "utils/time_utils.h"
@@ -59,6 +62,9 @@ constexpr int kRowSpacing = 12;
 constexpr int kDividerHeight = 24;
 constexpr int kVolumeGroupWidth = 220;
 constexpr int kVolumeLabelGap = 8;
+constexpr int kStateIconGap = 8;
+// Marks the transport button of the present playback state (see the theme).
+const char* const kTransportActive = "transportActive";
 // The slider is continuous; a thousand steps are finer than a pixel of it.
 constexpr int kVolumeSteps = 1000;
 // Values of field A at or below this mean the very start.
@@ -156,6 +162,7 @@ PlayerPage::PlayerPage(StorageService& storage, Dialogs& dialogs, AlertDialogs& 
     column->addWidget(buildBody(), 1);
     wireSlotPanels();
     listenToTheController();
+    new ShortcutDispatcher(*this, playerShortcuts());
     redraw();
 }
 
@@ -242,9 +249,14 @@ QWidget* PlayerPage::buildControlsCard(QWidget* parent)
     column->setContentsMargins(kCardInset, kCardInset, kCardInset, kCardInset);
     column->setSpacing(0);
 
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(kStateIconGap);
+    stateIcon_ = new PlaybackStateIcon(card);
     title_ = new ElidedLabel(QString(), card);
     setTextRole(title_, TextRole::titleMedium);
-    column->addWidget(title_);
+    titleRow->addWidget(stateIcon_);
+    titleRow->addWidget(title_, 1);
+    column->addLayout(titleRow);
     column->addSpacing(kSectionGap);
 
     seekBar_ = new ABSeekBar(card);
@@ -352,6 +364,7 @@ void PlayerPage::wireSlotPanels()
         callbacks.onReload = [this, slot] { _controller->reloadSlot(slot); };
         callbacks.onSelectTrack = [this, slot](int row) { _controller->selectTrack(row, slot); };
         callbacks.onActivate = [this, slot] { _controller->activateSelectedTrack(slot); };
+        callbacks.onHighlightTrack = [this, slot](int row) { _controller->highlightTrack(row, slot); };
         slotArea_->panel(slot)->setCallbacks(std::move(callbacks));
     }
 }
@@ -397,6 +410,25 @@ void PlayerPage::_showTrack()
     title_->setText(track ? track->name : QStringLiteral("Kein Track geladen"));
     for (QPushButton* transport : {play_, pause_, stop_})
         transport->setEnabled(track != nullptr);
+    _showPlaybackState();
+}
+
+void PlayerPage::_showPlaybackState()
+{
+    const bool hasTrack = _controller->currentTrack() != nullptr;
+    const AudioPlaybackState state = _controller->playbackState.value();
+    stateIcon_->showState(hasTrack ? std::optional(state) : std::nullopt);
+    const std::pair<QPushButton*, AudioPlaybackState> buttons[] = {
+        {play_, AudioPlaybackState::playing}, {pause_, AudioPlaybackState::paused}, {stop_, AudioPlaybackState::stopped}};
+    for (const auto& [button, shownState] : buttons) {
+        const bool active = hasTrack && state == shownState;
+        if (button->property(kTransportActive).toBool() == active)
+            continue;
+        button->setProperty(kTransportActive, active);
+        // A property read by the style sheet takes effect with a fresh polish.
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
 }
 
 void PlayerPage::_showPosition()

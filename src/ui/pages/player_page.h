@@ -21,6 +21,7 @@ class Dialogs;
 class ElidedLabel;
 class LoopPointField;
 class MessageBanner;
+class PlaybackStateIcon;
 class PlayerController;
 class SlotArea;
 class StorageService;
@@ -60,6 +61,7 @@ public:
     QMenu* menu() const { return menu_; }
     MessageBanner* banner() const { return banner_; }
     ElidedLabel* titleLabel() const { return title_; }
+    PlaybackStateIcon* stateIcon() const { return stateIcon_; }
     ABSeekBar* seekBar() const { return seekBar_; }
     QLabel* timeLabel() const { return time_; }
     QLabel* stopwatchLabel() const { return stopwatch_; }
@@ -96,6 +98,7 @@ private:
 
     void _showBanner();
     void _showTrack();
+    void _showPlaybackState();
     void _showPosition();
     void _showStopwatch();
     void _showVolume();
@@ -122,6 +125,7 @@ private:
     QWidget* body_ = nullptr;
     QWidget* bannerBox_ = nullptr;
     MessageBanner* banner_ = nullptr;
+    PlaybackStateIcon* stateIcon_ = nullptr;
     ElidedLabel* title_ = nullptr;
     ABSeekBar* seekBar_ = nullptr;
     QLabel* time_ = nullptr;

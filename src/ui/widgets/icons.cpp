@@ -55,4 +55,32 @@ QIcon moreVertIcon(const QColor& color)
     });
 }
 
+QIcon playingIcon(const QColor& color)
+{
+    return drawIcon([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPolygon(QPolygonF({QPointF(8, 5), QPointF(19, 12), QPointF(8, 19)}));
+    });
+}
+
+QIcon pausedIcon(const QColor& color)
+{
+    return drawIcon([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(6, 5, 4, 14), 1, 1);
+        painter.drawRoundedRect(QRectF(14, 5, 4, 14), 1, 1);
+    });
+}
+
+QIcon stoppedIcon(const QColor& color)
+{
+    return drawIcon([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5);
+    });
+}
+
 }  // namespace orvanta

@@ -9,5 +9,9 @@ namespace orvanta {
 // scale and need no image files.
 QIcon backArrowIcon(const QColor& color);
 QIcon moreVertIcon(const QColor& color);
+// The three playback states: a triangle, two bars, a square.
+QIcon playingIcon(const QColor& color);
+QIcon pausedIcon(const QColor& color);
+QIcon stoppedIcon(const QColor& color);
 
 }  // namespace orvanta

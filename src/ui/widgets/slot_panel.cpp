@@ -56,6 +56,10 @@ SlotPanel::SlotPanel(int slot, QWidget* parent) : QFrame(parent), slot_(slot)
         if (callbacks_.onSelectTrack)
             callbacks_.onSelectTrack(row);
     });
+    list_->setOnHighlightTrack([this](int row) {
+        if (callbacks_.onHighlightTrack)
+            callbacks_.onHighlightTrack(row);
+    });
     list_->setOnActivate([this] {
         if (callbacks_.onActivate)
             callbacks_.onActivate();

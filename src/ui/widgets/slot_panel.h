@@ -21,6 +21,7 @@ struct SlotPanelCallbacks {
     std::function<void()> onReload;
     std::function<void(int row)> onSelectTrack;
     std::function<void()> onActivate;  // double tap on a row, or Return in the list
+    std::function<void(int row)> onHighlightTrack;  // a key moved the highlight; loads nothing
 };
 
 // One slot of the player page: its number, the buttons that fill or re-read it, the

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace orvanta {
 
 SlotTrackList::SlotTrackList(int slot, QWidget* parent) : QListView(parent), model_(new SlotTrackModel(this))
@@ -41,6 +43,11 @@ void SlotTrackList::setOnSelectTrack(std::function<void(int)> handler)
 void SlotTrackList::setOnActivate(std::function<void()> handler)
 {
     onActivate_ = std::move(handler);
+}
+
+void SlotTrackList::setOnHighlightTrack(std::function<void(int)> handler)
+{
+    onHighlightTrack_ = std::move(handler);
 }
 
 void SlotTrackList::showTracks(const TrackList& tracks, std::optional<int> selectedIndex)
@@ -107,8 +114,42 @@ void SlotTrackList::reportSingleTap()
         onSelectTrack_(*row);
 }
 
+// The row a moving key asks for, from the highlighted row (the first row when none is
+// highlighted); none for every other key, with modifiers, or in an empty list.
+std::optional<int> SlotTrackList::rowForKey(const QKeyEvent& event) const
+{
+    const int rows = model_->rowCount();
+    if (rows == 0 || (event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return std::nullopt;
+    const std::optional<int> selected = model_->selectedIndex();
+    const bool highlighted = selected && *selected >= 0 && *selected < rows;
+    const int page = std::max(1, viewport()->height() / std::max(1, sizeHintForRow(0)) - 1);
+    int row = 0;
+    switch (event.key()) {
+    case Qt::Key_Up: row = highlighted ? *selected - 1 : 0; break;
+    case Qt::Key_Down: row = highlighted ? *selected + 1 : 0; break;
+    case Qt::Key_PageUp: row = highlighted ? *selected - page : 0; break;
+    case Qt::Key_PageDown: row = highlighted ? *selected + page : 0; break;
+    case Qt::Key_Home: row = 0; break;
+    case Qt::Key_End: row = rows - 1; break;
+    default: return std::nullopt;
+    }
+    return std::clamp(row, 0, rows - 1);
+}
+
 void SlotTrackList::keyPressEvent(QKeyEvent* event)
 {
+    if (const std::optional<int> row = rowForKey(*event)) {
+        event->accept();
+        if (*row != model_->selectedIndex()) {
+            guarded([&] {
+                if (onHighlightTrack_)
+                    onHighlightTrack_(*row);
+            });
+        }
+        scrollTo(model_->index(*row), EnsureVisible);
+        return;
+    }
     // Only a fresh press of Return; the keypad's Enter, repeats and every other key go
     // on to the widgets around the list.
     if (event->key() != Qt::Key_Return || event->isAutoRepeat()) {

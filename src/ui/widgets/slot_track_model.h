@@ -22,6 +22,7 @@ public:
     // A list that is not the present one (element by element) resets the model.
     void setTracks(const TrackList& tracks);
     void setSelectedIndex(std::optional<int> index);
+    std::optional<int> selectedIndex() const { return selectedIndex_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

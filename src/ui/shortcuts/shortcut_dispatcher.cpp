@@ -1,0 +1,111 @@
+#include "ui/shortcuts/shortcut_dispatcher.h"
+
+#include "ui/pages/player_page.h"
+#include "ui/pages/slot_area.h"
+#include "ui/shortcuts/shortcut_sheet.h"
+#include "ui/shortcuts/shortcut_table.h"
+#include "ui/widgets/slot_panel.h"
+#include "ui/widgets/slot_track_list.h"
+#include "utils/guard.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace orvanta {
+
+namespace {
+
+bool isTextField(const QWidget* widget)
+{
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+        return combo->isEditable();
+    return qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QTextEdit*>(widget) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+bool isPlain(const QKeyEvent& key, Qt::Key wanted)
+{
+    return key.key() == wanted && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+}  // namespace
+
+ShortcutDispatcher::ShortcutDispatcher(PlayerPage& page, std::vector<Shortcut> table)
+    : QObject(&page), page_(page), table_(std::move(table)), actions_(page.controller()),
+      target_{page.controller(), actions_,
+              [this](int slot) { page_.slotArea()->panel(slot)->trackList()->setFocus(Qt::ShortcutFocusReason); },
+              [this] { showShortcutSheet(); }}
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+void ShortcutDispatcher::showShortcutSheet()
+{
+    if (sheet_) {
+        sheet_->raise();
+        sheet_->activateWindow();
+        return;
+    }
+    sheet_ = openShortcutSheet(&page_, table_, widgetKeyHints());
+}
+
+// A key press reaches the focused widget first, then its parents while nobody takes
+// it; it is handled once, at the first of them: the focused widget, or the window
+// when nothing on it has the focus.
+bool ShortcutDispatcher::isForThePage(const QObject* receiver) const
+{
+    if (!page_.isVisible())
+        return false;
+    const QWidget* focus = page_.window()->focusWidget();
+    if (focus == nullptr)
+        return receiver == page_.window();
+    return receiver == focus && (focus == &page_ || page_.isAncestorOf(focus));
+}
+
+bool ShortcutDispatcher::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !isForThePage(watched))
+        return false;
+    bool handled = false;
+    guarded([&] { handled = handleKey(*static_cast<QKeyEvent*>(event)); });
+    return handled;
+}
+
+bool ShortcutDispatcher::handleKey(QKeyEvent& key)
+{
+    QWidget* focus = page_.window()->focusWidget();
+    const bool inTextField = isTextField(focus);
+    if (inTextField && isPlain(key, Qt::Key_Escape)) {
+        page_.setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(focus);
+        button != nullptr && (isPlain(key, Qt::Key_Return) || isPlain(key, Qt::Key_Enter))) {
+        if (!key.isAutoRepeat())
+            button->animateClick();
+        return true;
+    }
+
+    const Shortcut* shortcut = findShortcut(table_, key.keyCombination());
+    if (shortcut == nullptr)
+        return false;
+    if (inTextField && shortcut->scope != ShortcutScope::everywhere)
+        return false;
+    if (shortcut->scope == ShortcutScope::outsideTextFieldsAndLists && qobject_cast<SlotTrackList*>(focus) != nullptr)
+        return false;
+    // A held key repeats only what is meant to go on while held; the rest is taken
+    // quietly, so that the focused widget does not act on the repeats either.
+    if (!key.isAutoRepeat() || shortcut->repeats)
+        shortcut->run(target_);
+    return true;
+}
+
+}  // namespace orvanta
