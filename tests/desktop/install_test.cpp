@@ -15,12 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Finished {
     int exitCode = -1;
     QString output;
 };
 
-Run run(const QString& program, const QStringList& arguments)
+Finished run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -56,7 +56,7 @@ QString tool(const char* name)
 TEST(Install, PutsThePlayerItsMenuEntryIconsAndMetainfoUnderThePrefix)
 {
     TempDir prefix;
-    const Run install = run(tool("cmake"), {QStringLiteral("--install"), QStringLiteral(ORVANTA_BUILD_DIR),
+    const Finished install = run(tool("cmake"), {QStringLiteral("--install"), QStringLiteral(ORVANTA_BUILD_DIR),
                                             QStringLiteral("--prefix"), QString::fromStdString(prefix.path().string())});
     ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
 
@@ -69,10 +69,10 @@ TEST(Install, PutsThePlayerItsMenuEntryIconsAndMetainfoUnderThePrefix)
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
     EXPECT_TRUE((fs::status(prefix / "bin/orvanta").permissions() & fs::perms::owner_exec) != fs::perms::none);
 
-    const Run entry = run(tool("desktop-file-validate"), {QString::fromStdString(desktopEntry.string())});
+    const Finished entry = run(tool("desktop-file-validate"), {QString::fromStdString(desktopEntry.string())});
     EXPECT_EQ(entry.exitCode, 0) << entry.output.toStdString();
     EXPECT_FALSE(entry.output.contains(QStringLiteral("error"))) << entry.output.toStdString();
-    const Run appstream = run(tool("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
+    const Finished appstream = run(tool("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
                                                      QString::fromStdString(metainfo.string())});
     EXPECT_EQ(appstream.exitCode, 0) << appstream.output.toStdString();
 

@@ -6,10 +6,12 @@
 
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTest>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace orvanta::test {
@@ -68,9 +70,15 @@ TEST(Instance, ALaterStartHandsItsPathsOverAndGetsTheAnswer)
 
     // The later start runs in its own thread, as it would in its own process, while
     // this event loop serves the running instance.
-    bool handed = false;
-    std::thread laterStart([&] { handed = handToRunningInstance(socketPath, {QStringLiteral("/m/ä.mp3")}); });
-    ASSERT_TRUE(requested.wait(5000));
+    std::atomic<bool> handed = false;
+    std::atomic<bool> ended = false;
+    std::thread laterStart([&] {
+        handed = handToRunningInstance(socketPath, {QStringLiteral("/m/ä.mp3")});
+        ended = true;
+    });
+    EXPECT_TRUE(requested.wait(5000));
+    for (int waited = 0; waited < 10'000 && !ended; waited += 10)
+        QTest::qWait(10);
     laterStart.join();
     EXPECT_TRUE(handed);
     EXPECT_EQ(requested.at(0).at(0).toStringList(), QStringList{QStringLiteral("/m/ä.mp3")});

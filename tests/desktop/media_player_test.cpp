@@ -1,5 +1,6 @@
 #include "../controller/controller_fixture.h"
 #include "private_bus.h"
+#include "signal_recorder.h"
 
 #include "ui/desktop/mpris/media_player_service.h"
 
@@ -18,25 +19,8 @@ namespace {
 
 constexpr char kPath[] = "/org/mpris/MediaPlayer2";
 constexpr char kRoot[] = "org.mpris.MediaPlayer2";
-constexpr char kPlayer[] = "org.mpris.MediaPlayer2.Player";
 constexpr char kProperties[] = "org.freedesktop.DBus.Properties";
 
-// Records the signals the player sends.
-class SignalRecorder : public QObject {
-    Q_OBJECT
-
-public:
-    std::vector<QVariantMap> changes;
-    std::vector<qlonglong> seeks;
-
-public slots:
-    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
-    {
-        if (interface == QLatin1String(kPlayer))
-            changes.push_back(changed);
-    }
-    void seeked(qlonglong position) { seeks.push_back(position); }
-};
 
 QVariantMap asMap(const QVariant& value)
 {
@@ -81,8 +65,9 @@ public:
         message.setArguments(arguments);
         QDBusPendingCallWatcher watcher(client.asyncCall(message));
         QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
-        if (!watcher.isFinished())
+        if (!watcher.isFinished()) {
             EXPECT_TRUE(finished.wait(5000)) << method.toStdString();
+        }
         settle();
         return watcher.reply();
     }
@@ -195,9 +180,10 @@ TEST_F(MediaPlayerTest, TheLoadedTrackAndThePlayStateAreAnnouncedAndCallsDriveTh
         call(kPlayer, QString::fromLatin1(step.method));
         EXPECT_EQ(audio->calls, step.calls) << step.method;
         EXPECT_EQ(property(kPlayer, "PlaybackStatus").toString(), QString::fromLatin1(step.status)) << step.method;
-        if (!step.calls.isEmpty())
+        if (!step.calls.isEmpty()) {
             EXPECT_EQ(announced().value(QStringLiteral("PlaybackStatus")).toString(), QString::fromLatin1(step.status))
                 << step.method << ": announced";
+        }
     }
 }
 
@@ -253,5 +239,3 @@ TEST_F(MediaPlayerTest, VolumeAndTheNeighbourTracksGoThroughTheController)
 
 }  // namespace
 }  // namespace orvanta::test
-
-#include "media_player_test.moc"

@@ -236,7 +236,8 @@ TEST_F(SlotPanelTest, ReturnKeyDownActivatesAndIsConsumed)
     QTest::keyRelease(list(), Qt::Key_Return);
     QTest::keyPress(list(), Qt::Key_Enter, Qt::KeypadModifier);
     QTest::keyPress(list(), Qt::Key_Left);
-    QTest::keyPress(list(), Qt::Key_Down, Qt::ControlModifier);
+    QKeyEvent withControl(QEvent::KeyPress, Qt::Key_Down, Qt::ControlModifier);
+    QCoreApplication::sendEvent(list(), &withControl);
     QTest::keyPress(list(), Qt::Key_A);
     EXPECT_EQ(activated_, 2);
     // Everything but the fresh Return and the moving keys reaches the page.

@@ -49,7 +49,9 @@ void InstanceServer::accept(QLocalSocket* connection)
                     connection->abort();
                     return;
                 case InstanceMessageReader::State::complete:
+                    // The answer goes out before the paths are opened, which may take a while.
                     connection->write(&kInstanceAck, 1);
+                    connection->flush();
                     connection->disconnectFromServer();
                     emit requested(reader->paths());
                     return;
