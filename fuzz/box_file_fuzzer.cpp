@@ -30,19 +30,24 @@ using Bytes = std::span<const std::uint8_t>;
 // every byte was used), or none when a usable frame could not be decoded.
 using ParseEnd = std::optional<std::int64_t>;
 
-template <typename Parse> ParseEnd endOf(Parse parse)
+// The parse's end; `error` receives the decoding error's text when there is none.
+template <typename Parse> ParseEnd endOf(Parse parse, std::string& error)
 {
     try {
         return parse();
-    } catch (const TarnelError&) {
-    } catch (const RangeError&) {
-    } catch (const FormatError&) {
+    } catch (const TarnelError& e) {
+        error = e.what();
+    } catch (const RangeError& e) {
+        error = e.what();
+    } catch (const FormatError& e) {
+        error = e.what();
     }
     return std::nullopt;
 }
 
-// The plain model of a parse: every frame read on its own and inserted in file order.
-ParseEnd replayFrames(Bytes bytes, Keystore& keystore)
+// The plain model of a parse: every frame read on its own and inserted in file order,
+// so the first undecodable frame in file order gives the error.
+ParseEnd replayFrames(Bytes bytes, Keystore& keystore, std::string& error)
 {
     return endOf([&]() -> std::int64_t {
         BinaryReaderImpl reader(bytes, builtInRegistry());
@@ -53,7 +58,7 @@ ParseEnd replayFrames(Bytes bytes, Keystore& keystore)
             keystore.insert(std::move(*frame), false);
         }
         return -1;
-    });
+    }, error);
 }
 
 void checkSameContents(Keystore& parsed, Keystore& replayed)
@@ -180,10 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes image(data, size);
 
     Keystore parsed;
-    const ParseEnd parseEnd = endOf([&] { return FrameHelper::framesFromBytes(image, parsed, builtInRegistry()); });
+    std::string parseError;
+    const ParseEnd parseEnd =
+        endOf([&] { return FrameHelper::framesFromBytes(image, parsed, builtInRegistry()); }, parseError);
     Keystore replayed;
-    const ParseEnd replayEnd = replayFrames(image, replayed);
+    std::string replayError;
+    const ParseEnd replayEnd = replayFrames(image, replayed, replayError);
     FUZZ_CHECK(parseEnd == replayEnd);
+    FUZZ_CHECK(parseError == replayError);
     if (parseEnd) {
         FUZZ_CHECK(*parseEnd == -1 || (*parseEnd >= 0 && static_cast<std::size_t>(*parseEnd) < size));
         checkSameContents(parsed, replayed);

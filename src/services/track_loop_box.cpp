@@ -70,17 +70,37 @@ std::optional<FieldMap> TrackLoopBox::loopMap(const QString& trackKey) const
     return std::move(stored->second);
 }
 
-void TrackLoopBox::put(const QString& trackKey, const FieldMap& loopMap)
+tarnel::ValueMap TrackLoopBox::storedMap(const QString& trackKey, bool standIn, const FieldMap& loopMap)
 {
-    tarnel::Key boxKey = boxKeyFor(trackKey);
-    const bool standIn = isStandIn(boxKey);
     tarnel::ValueMap stored = toBoxMap(loopMap);
     if (standIn)
         stored.emplace_back(toUtf8String(kTrackKeyEntry), toUtf8String(trackKey));
-    const bool added = _box.put(boxKey, std::move(stored));
-    _holdsLongKeys = _holdsLongKeys || standIn;
+    return stored;
+}
+
+void TrackLoopBox::put(const QString& trackKey, const FieldMap& loopMap)
+{
+    const tarnel::Key boxKey = boxKeyFor(trackKey);
+    const bool standIn = isStandIn(boxKey);
+    bool added = false;
+    try {
+        added = _box.put(boxKey, storedMap(trackKey, standIn, loopMap));
+    } catch (...) {
+        // A compaction that fails after the put's frame is in the file fails the put,
+        // yet the box holds the loop from now on, and so must the bookkeeping.
+        const tarnel::Value* now = _box.get(boxKey);
+        if (now != nullptr && *now == tarnel::Value(storedMap(trackKey, standIn, loopMap)))
+            noteStored(trackKey, standIn, true);
+        throw;
+    }
     // A key the box held before is in the index already, unless it held no loop.
-    if (added || _holdsOtherEntries)
+    noteStored(trackKey, standIn, added || _holdsOtherEntries);
+}
+
+void TrackLoopBox::noteStored(const QString& trackKey, bool standIn, bool mayBeNewToTheIndex)
+{
+    _holdsLongKeys = _holdsLongKeys || standIn;
+    if (mayBeNewToTheIndex)
         _byFileName.add(trackKey);
 }
 

@@ -4,6 +4,8 @@
 #include "models/track_loop.h"
 #include "services/file_name_index.h"
 
+#include <tarnel/value.h>
+
 #include <QString>
 
 #include <optional>
@@ -13,7 +15,6 @@
 namespace tarnel {
 class BoxImpl;
 class Key;
-class Value;
 }
 
 namespace orvanta {
@@ -42,6 +43,9 @@ public:
 
 private:
     static tarnel::Key boxKeyFor(const QString& trackKey);
+    // The box value of a loop: its map, and the full key behind a stand-in key.
+    static tarnel::ValueMap storedMap(const QString& trackKey, bool standIn, const FieldMap& loopMap);
+    void noteStored(const QString& trackKey, bool standIn, bool mayBeNewToTheIndex);
     // The full track key and loop map behind a box entry; nullopt when it holds no loop.
     static std::optional<std::pair<QString, FieldMap>> entry(const tarnel::Key& boxKey, const tarnel::Value* value);
 

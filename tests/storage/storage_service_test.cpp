@@ -1,4 +1,6 @@
+#include "binary/binary_writer_impl.h"
 #include "models/type_error.h"
+#include "registry/type_registry_impl.h"
 #include "services/storage_service.h"
 #include "temp_dir.h"
 
@@ -7,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <system_error>
 
 namespace orvanta {
 namespace {
@@ -207,6 +211,50 @@ TEST_F(StorageTest, TrackKeysBeyondTheBoxKeyLimitAreKeptWhole)
 
     storage->deleteAllTrackLoops();
     EXPECT_EQ(storage->getTrackLoop(longKey)->a, 0.0);
+}
+
+// A put whose frame is in the file but whose compaction then fails has stored its loop:
+// the fallback by file name and the order of long keys know the key at once.
+TEST_F(StorageTest, ALoopWhoseCompactionFailedIsKnownAtOnce)
+{
+    const QString longName = QString(300, QChar(u'\u00e9')) + ".mp3";
+    const struct {
+        QString key;
+        QString sameFileElsewhere;
+    } cases[] = {
+        {"fs:1:song.mp3", "fs:2:song.mp3"},
+        {"fs:1:" + longName, "fs:3:" + longName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key.left(20).toStdString());
+        storage.reset();
+        store.reset();
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        {
+            // 62 frames of one loop: the next put finds 61 superseded ones and compacts.
+            tarnel::TypeRegistryImpl registry;
+            tarnel::BinaryWriterImpl writer(registry);
+            for (int i = 0; i < 62; ++i) {
+                tarnel::Frame frame = tarnel::Frame::put(
+                    "fs:1:a.mp3", tarnel::ValueMap{{"a", i / 10.0}, {"b", -1.0}, {"enabled", false}});
+                writer.writeFrame(frame);
+            }
+            std::ofstream file(folder() / "tracks.tarnel", std::ios::binary);
+            file.write(reinterpret_cast<const char*>(writer.toBytes().data()),
+                       static_cast<std::streamsize>(writer.toBytes().size()));
+        }
+        reopen();
+        fs::create_directory(folder() / "tracks.tarnelc");  // the compaction cannot create its file
+
+        EXPECT_THROW(storage->saveTrackLoop(c.key, *TrackLoop::make(4.0, 5.0, true)), std::system_error);
+        EXPECT_EQ(storage->getTrackLoop(c.key)->a, 4.0);
+        EXPECT_EQ(storage->getTrackLoopIgnoringSlot(c.sameFileElsewhere)->a, 4.0);
+        QStringList keys;
+        for (const auto& [key, loop] : storage->getAllTrackLoops())
+            keys.append(key);
+        EXPECT_EQ(keys, (QStringList{"fs:1:a.mp3", c.key}));
+    }
 }
 
 TEST_F(StorageTest, OptionIsTrueOnlyForTheBooleanTrue)

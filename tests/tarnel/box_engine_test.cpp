@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <system_error>
@@ -199,6 +200,94 @@ TEST_F(BoxEngine, UndecodableFrameFailsTheOpenEvenWhenSuperseded)
     writeFile("box.tarnel", file);
     EXPECT_THROW(engine()->openBox("box"), TarnelError);
     EXPECT_EQ(contents("box.tarnel"), asString(file));
+}
+
+// Several undecodable frames: the first in file order decides the error, whether its
+// key or its value cannot be decoded, and also when a later frame supersedes it.
+TEST_F(BoxEngine, FirstUndecodableFrameInFileOrderDecidesTheError)
+{
+    const Bytes good = encode({Frame::put("a", 1)});
+    const Bytes unknownValueType = frameAround({1, 1, 'b', 13});
+    const Bytes unknownKeyType = frameAround({2, 0, 0, 0, 0});
+    const Bytes textPastItsFrame = frameAround({1, 1, 'c', 4, 9, 0, 0, 0, 'x'});
+    const Bytes keyNotUtf8 = frameAround({1, 2, 0xED, 0xA0, 0});
+    const Bytes supersedingB = encode({Frame::put("b", 2)});
+    const std::string unknownType = "TarnelError: Cannot read, unknown typeId: 13. Did you forget to register an adapter?";
+    const std::string unsupportedKey = "TarnelError: Unsupported key type. Frame might be corrupted.";
+    const std::string notEnough = "Not enough bytes available.";
+    const struct {
+        const char* name;
+        Bytes file;
+        std::string error;
+    } cases[] = {
+        {"bad value, then bad key", concat({good, unknownValueType, unknownKeyType}), unknownType},
+        {"bad key, then bad value", concat({good, unknownKeyType, unknownValueType}), unsupportedKey},
+        {"short value, then key not UTF-8", concat({textPastItsFrame, keyNotUtf8}), notEnough},
+        {"key not UTF-8, then short value", concat({keyNotUtf8, textPastItsFrame}), "Invalid UTF-8 text."},
+        {"superseded bad value, then bad key", concat({unknownValueType, supersedingB, unknownKeyType}), unknownType},
+        {"two bad values", concat({textPastItsFrame, unknownValueType}), notEnough},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("box.tarnel", c.file);
+        EXPECT_EQ(messageOf<std::exception>([&] { engine()->openBox("box"); }), c.error);
+        EXPECT_EQ(contents("box.tarnel"), asString(c.file));
+    }
+}
+
+// A map is read as putting its entries into a map one by one would: a key stored twice
+// keeps its first place and takes its later value, also in large maps and nested ones.
+TEST_F(BoxEngine, AStoredMapWithARepeatedKeyTakesTheLaterEntry)
+{
+    const auto text = [](const std::string& t) {
+        Bytes bytes{4, static_cast<std::uint8_t>(t.size()), 0, 0, 0};
+        bytes.insert(bytes.end(), t.begin(), t.end());
+        return bytes;
+    };
+    const auto map = [](std::uint8_t count, std::initializer_list<Bytes> entries) {
+        Bytes bytes{11, count, 0, 0, 0};
+        for (const Bytes& entry : entries)
+            bytes.insert(bytes.end(), entry.begin(), entry.end());
+        return bytes;
+    };
+    const Bytes one{1, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+    const Bytes two{1, 0, 0, 0, 0, 0, 0, 0, 0x40};
+    const Bytes zero{2, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes minusZero{2, 0, 0, 0, 0, 0, 0, 0, 0x80};
+    const Bytes null{0};
+
+    Bytes large{11, 40, 0, 0, 0};  // "k0".."k19" = 0, then "k19".."k0" = 1: past the small-map search
+    for (int i = 0; i < 40; ++i) {
+        const Bytes key = text("k" + std::to_string(i < 20 ? i : 39 - i));
+        large.insert(large.end(), key.begin(), key.end());
+        large.insert(large.end(), i < 20 ? zero.begin() : one.begin(), i < 20 ? zero.end() : one.end());
+    }
+    ValueMap largeRead;
+    for (int i = 0; i < 20; ++i)
+        largeRead.emplace_back("k" + std::to_string(i), 1);
+
+    const struct {
+        const char* name;
+        Bytes value;
+        Value expected;
+    } cases[] = {
+        {"a loop with a twice", map(4, {text("a"), one, text("b"), zero, text("enabled"), Bytes{3, 1}, text("a"), two}),
+         ValueMap{{"a", 2}, {"b", 0.0}, {"enabled", true}}},
+        {"thrice", map(3, {text("a"), one, text("a"), null, text("a"), two}), ValueMap{{"a", 2}}},
+        {"0.0 and -0.0 are one key, the integer 1 another", map(3, {zero, one, minusZero, two, one, null}),
+         ValueMap{{0.0, 2}, {1, nullptr}}},
+        {"inside a list", concat({Bytes{10, 1, 0, 0, 0}, map(2, {null, one, null, two})}),
+         ValueList{ValueMap{{nullptr, 2}}}},
+        {"large", large, largeRead},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes keyAndValue{0, 7, 0, 0, 0};
+        keyAndValue.insert(keyAndValue.end(), c.value.begin(), c.value.end());
+        writeFile("box.tarnel", frameAround(keyAndValue));
+        auto tarnel = engine();
+        EXPECT_EQ(*tarnel->openBox("box").get(7), c.expected);
+    }
 }
 
 // Opening sorts the file's keys in one go; they must come out in the order that
@@ -498,21 +587,38 @@ TEST_F(BoxWithFaults, FailedCompactionKeepsServingFromTheOldFile)
     }
 }
 
-TEST_F(BoxWithFaults, FolderSyncFailureAfterTheRenameWritesToTheNewFile)
+// The compaction is complete when only the folder's flush fails: the put that
+// triggered it has its record in the new file and succeeds, the failure goes to the
+// diagnostic output, and later compactions run as before.
+TEST_F(BoxWithFaults, FolderSyncFailureAfterACompactionFailsNoPut)
 {
+    std::vector<Frame> frames;
+    for (int i = 1; i <= 61; ++i)
+        frames.push_back(Frame::put("volume", i / 100.0));
+    writeFile("settings.tarnel", encode(frames));  // 60 superseded frames
     auto tarnel = engine(faults);
     BoxImpl& box = tarnel->openBox("settings");
-    for (int i = 1; i <= 61; ++i)
-        box.put("volume", i / 100.0);
     faults->failNext("syncdir");
-    EXPECT_THROW(box.put("volume", 0.62), std::system_error);
+    testing::internal::CaptureStderr();
+    box.put("volume", 0.62);
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(diagnostics.rfind("Could not flush the folder after compacting ", 0), 0u) << diagnostics;
+    EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1) << diagnostics;
+    EXPECT_EQ(framesIn("settings.tarnel").size(), 1u);
+    EXPECT_FALSE(box.backend().isCompactionScheduled());
+    EXPECT_EQ(box.keystore().deletedEntries(), 0u);
+
     box.put("balance", 0.1);
+    for (int i = 1; i <= 60; ++i)
+        box.put("volume", i / 100.0);
+    EXPECT_EQ(framesIn("settings.tarnel").size(), 62u);
+    box.put("volume", 0.7);
+    EXPECT_EQ(framesIn("settings.tarnel").size(), 2u) << "the next compaction ran";
     tarnel.reset();
     auto reopened = engine();
     BoxImpl& again = reopened->openBox("settings");
-    EXPECT_EQ(*again.get("volume"), Value(0.62));
+    EXPECT_EQ(*again.get("volume"), Value(0.7));
     EXPECT_EQ(*again.get("balance"), Value(0.1));
-    EXPECT_EQ(framesIn("settings.tarnel").size(), 2u);
 }
 
 TEST_F(BoxWithFaults, CompactionFlushesTheNewFileBeforeItReplacesTheOldOne)
@@ -575,6 +681,38 @@ TEST_F(BoxEngine, ASecondEngineInThisProcessCannotOpenAnOpenBox)
     auto second = engine();
     EXPECT_THROW(second->openBox("settings"), std::system_error);
     EXPECT_TRUE(std::filesystem::exists(path("settings.lock")));
+}
+
+// Whatever an earlier holder left in the lock file is gone once an open succeeds; a
+// failed open changes no file, the lock file included.
+TEST_F(BoxEngine, ASuccessfulOpenEmptiesTheLockFile)
+{
+    const Bytes leftover = asBytes("pid 4711\n");
+    const Bytes undecodable = frameAround({2, 0, 0, 0, 0});
+    const struct {
+        const char* name;
+        Bytes box;
+        bool opens;
+    } cases[] = {
+        {"empty box", {}, true},
+        {"a frame", encode({Frame::put("volume", 0.5)}), true},
+        {"a cut tail", concat({encode({Frame::put("volume", 0.5)}), Bytes{7, 0}}), true},
+        {"an undecodable frame", undecodable, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("settings.tarnel", c.box);
+        writeFile("settings.lock", leftover);
+        testing::internal::CaptureStderr();
+        auto tarnel = engine();
+        try {
+            tarnel->openBox("settings");
+        } catch (const TarnelError&) {
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(tarnel->isBoxOpen("settings"), c.opens);
+        EXPECT_EQ(contents("settings.lock"), c.opens ? "" : asString(leftover));
+    }
 }
 
 TEST_F(BoxEngine, CloseDeletesTheLockFileAndLetsOthersIn)

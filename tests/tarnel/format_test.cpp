@@ -161,19 +161,6 @@ TEST(BoxFileFormat, EveryBitFlipIsCaughtByTheChecksum)
     }
 }
 
-// A frame with a valid checksum around the given key-and-value bytes.
-Bytes frameAround(const Bytes& keyAndValue)
-{
-    Bytes bytes{0, 0, 0, 0};
-    bytes.insert(bytes.end(), keyAndValue.begin(), keyAndValue.end());
-    bytes.insert(bytes.end(), 4, 0);
-    const auto length = static_cast<std::uint32_t>(bytes.size());
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<std::uint8_t>(length >> (8 * i));
-    resealFrame(bytes);
-    return bytes;
-}
-
 TEST(BoxFileFormat, UndecodableFramesFailWithTheDecodersError)
 {
     EXPECT_THROW(

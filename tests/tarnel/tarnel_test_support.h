@@ -47,6 +47,28 @@ inline void resealFrame(Bytes& bytes, std::size_t offset = 0)
         bytes[offset + length - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
 }
 
+// A frame with a valid checksum around the given key-and-value bytes.
+inline Bytes frameAround(const Bytes& keyAndValue)
+{
+    Bytes bytes{0, 0, 0, 0};
+    bytes.insert(bytes.end(), keyAndValue.begin(), keyAndValue.end());
+    bytes.insert(bytes.end(), 4, 0);
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<std::uint8_t>(length >> (8 * i));
+    resealFrame(bytes);
+    return bytes;
+}
+
+// The frames' bytes one after another, as a box file holds them.
+inline Bytes concat(std::initializer_list<Bytes> frames)
+{
+    Bytes file;
+    for (const Bytes& frame : frames)
+        file.insert(file.end(), frame.begin(), frame.end());
+    return file;
+}
+
 inline std::string asString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 inline Bytes asBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }

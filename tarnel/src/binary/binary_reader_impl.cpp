@@ -9,6 +9,9 @@
 #include "tarnel/tarnel_error.h"
 
 #include <bit>
+#include <functional>
+#include <unordered_map>
+#include <variant>
 
 namespace tarnel {
 
@@ -44,6 +47,70 @@ std::string latin1ToUtf8(std::string_view latin1)
     }
     return utf8;
 }
+
+// Where each key of a map being read stands, so that a key stored twice keeps its
+// first place and takes its later value, as putting the entries into a map would. A
+// small map is searched entry by entry; a large one through a hash of its keys.
+class MapKeys {
+public:
+    // The place of the entry with this key, or none.
+    std::optional<std::size_t> find(const ValueMap& map, const Value& key) const
+    {
+        if (positions_.empty()) {
+            for (std::size_t i = 0; i < map.size(); ++i) {
+                if (map[i].first == key)
+                    return i;
+            }
+            return std::nullopt;
+        }
+        const auto [first, last] = positions_.equal_range(hashOf(key));
+        for (auto at = first; at != last; ++at) {
+            if (map[at->second].first == key)
+                return at->second;
+        }
+        return std::nullopt;
+    }
+
+    // Takes note of the entry just appended to the map.
+    void noteAppended(const ValueMap& map)
+    {
+        if (map.size() <= kSearchedEntries)
+            return;
+        for (std::size_t i = positions_.empty() ? 0 : map.size() - 1; i < map.size(); ++i)
+            positions_.emplace(hashOf(map[i].first), i);
+    }
+
+private:
+    static constexpr std::size_t kSearchedEntries = 16;
+
+    // Equal keys hash alike; lists and maps as keys only by their kind and size.
+    static std::size_t hashOf(const Value& key)
+    {
+        const auto kind = static_cast<std::size_t>(key.kind());
+        return std::visit(
+            [kind](const auto& v) -> std::size_t {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::monostate>)
+                    return kind;
+                else if constexpr (std::is_same_v<T, double>)
+                    return v == 0 ? kind : std::hash<double>()(v) ^ kind;  // 0.0 == -0.0
+                else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, bool> ||
+                                   std::is_same_v<T, std::string>)
+                    return std::hash<T>()(v) ^ kind;
+                else if constexpr (std::is_same_v<T, BigInt>)
+                    return std::hash<std::string>()(v.decimal) ^ kind;
+                else if constexpr (std::is_same_v<T, DateTime> || std::is_same_v<T, DateTimeWithoutZone>)
+                    return std::hash<std::int64_t>()(v.microsecondsSinceEpoch) ^ kind;
+                else if constexpr (std::is_same_v<T, TarnelList>)
+                    return v.keys().size() * 31 + kind;
+                else
+                    return v.size() * 31 + kind;
+            },
+            key.storage());
+    }
+
+    std::unordered_multimap<std::size_t, std::size_t> positions_;
+};
 
 }  // namespace
 
@@ -198,9 +265,16 @@ ValueMap BinaryReaderImpl::readMap()
     const std::size_t count = readCount(2);
     ValueMap map;
     map.reserve(count);
+    MapKeys keys;
     for (std::size_t i = 0; i < count; ++i) {
         Value key = read();
-        map.emplace_back(std::move(key), read());
+        Value value = read();
+        if (const auto earlier = keys.find(map, key)) {
+            map[*earlier].second = std::move(value);
+        } else {
+            map.emplace_back(std::move(key), std::move(value));
+            keys.noteAppended(map);
+        }
     }
     return map;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <functional>
 
 namespace tarnel {
@@ -96,13 +97,21 @@ private:
 // saves regrowing the scan's lists, and a rough guess costs only untouched memory.
 constexpr std::size_t kTypicalFrameSize = 32;
 
-// The usable frames from the start of the image; `end` is where the first unusable
-// one begins.
-std::vector<FrameSpan> scanFrames(BinaryReaderImpl& reader, std::size_t size, KeyReplayTable& replays,
-                                  std::size_t& end)
-{
+// The usable frames from the start of the image, up to the first unusable one or the
+// first whose key cannot be decoded.
+struct FrameScan {
     std::vector<FrameSpan> spans;
-    spans.reserve(size / kTypicalFrameSize);
+    // Where the first unusable frame begins.
+    std::size_t end = 0;
+    // The decoding error of the first frame whose key cannot be decoded; the frames
+    // before it may still hold an undecodable value, which comes first in file order.
+    std::exception_ptr undecodableKey;
+};
+
+FrameScan scanFrames(BinaryReaderImpl& reader, std::size_t size, KeyReplayTable& replays)
+{
+    FrameScan scan;
+    scan.spans.reserve(size / kTypicalFrameSize);
     while (reader.position() < size) {
         const std::size_t offset = reader.position();
         const auto length = reader.checkFrame();
@@ -111,15 +120,43 @@ std::vector<FrameSpan> scanFrames(BinaryReaderImpl& reader, std::size_t size, Ke
         FrameSpan span{offset, *length, 0};
         reader.seek(offset + 4);
         reader.setLimit(span.valueEnd());
-        const KeyView key = reader.readKeyView();
+        KeyView key;
+        try {
+            key = reader.readKeyView();
+        } catch (...) {
+            scan.undecodableKey = std::current_exception();
+            break;
+        }
         const bool deleted = reader.availableBytes() == 0;
-        span.key = replays.apply(key, static_cast<std::uint32_t>(spans.size()), deleted);
+        span.key = replays.apply(key, static_cast<std::uint32_t>(scan.spans.size()), deleted);
         reader.resetLimit();
         reader.seek(offset + *length);
-        spans.push_back(span);
+        scan.spans.push_back(span);
     }
-    end = reader.position();
-    return spans;
+    scan.end = reader.position();
+    return scan;
+}
+
+// Checks every value in file order, so that an undecodable frame fails the open even
+// when a later frame supersedes it; builds only the surviving ones, in place (none
+// when `build` is off).
+void readValues(BinaryReaderImpl& reader, const std::vector<FrameSpan>& spans, const std::vector<KeyReplay>& keys,
+                bool build)
+{
+    for (std::uint32_t i = 0; i < spans.size(); ++i) {
+        const FrameSpan& span = spans[i];
+        const KeyReplay& replay = keys[span.key];
+        const std::size_t valueBegin = span.offset + 4 + replay.encodedSize();
+        if (valueBegin == span.valueEnd())
+            continue;
+        reader.seek(valueBegin);
+        reader.setLimit(span.valueEnd());
+        if (build && replay.present && replay.lastFrame == i)
+            replay.frame->value = reader.read();
+        else
+            reader.skipValue();
+        reader.resetLimit();
+    }
 }
 
 // Sorts distinct keys into key order: by the 64-bit order prefix first, then texts
@@ -192,9 +229,12 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
 {
     BinaryReaderImpl reader(bytes, registry);
     KeyReplayTable replays(bytes.size() / (2 * kTypicalFrameSize));
-    std::size_t end = 0;
-    const std::vector<FrameSpan> spans = scanFrames(reader, bytes.size(), replays, end);
+    const FrameScan scan = scanFrames(reader, bytes.size(), replays);
     std::vector<KeyReplay>& keys = replays.keys();
+    if (scan.undecodableKey) {
+        readValues(reader, scan.spans, keys, false);
+        std::rethrow_exception(scan.undecodableKey);
+    }
 
     std::vector<std::uint32_t> presentKeys;
     for (std::uint32_t i = 0; i < keys.size(); ++i) {
@@ -203,30 +243,14 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
     }
     auto index = keystore.load(replays.displaced());
     for (std::uint32_t i : KeySorter(keys).sort(std::move(presentKeys))) {
-        const FrameSpan& last = spans[keys[i].lastFrame];
+        const FrameSpan& last = scan.spans[keys[i].lastFrame];
         Frame frame{keys[i].key.toKey()};
         frame.length = last.length;
         frame.offset = static_cast<std::int64_t>(last.offset);
         keys[i].frame = &index.append(std::move(frame));
     }
-
-    // Check every value in file order, so that an undecodable frame fails the open
-    // even when a later frame supersedes it; build only the surviving ones, in place.
-    for (std::uint32_t i = 0; i < spans.size(); ++i) {
-        const FrameSpan& span = spans[i];
-        const KeyReplay& replay = keys[span.key];
-        const std::size_t valueBegin = span.offset + 4 + replay.encodedSize();
-        if (valueBegin == span.valueEnd())
-            continue;
-        reader.seek(valueBegin);
-        reader.setLimit(span.valueEnd());
-        if (replay.present && replay.lastFrame == i)
-            replay.frame->value = reader.read();
-        else
-            reader.skipValue();
-        reader.resetLimit();
-    }
-    return end == bytes.size() ? -1 : static_cast<std::int64_t>(end);
+    readValues(reader, scan.spans, keys, true);
+    return scan.end == bytes.size() ? -1 : static_cast<std::int64_t>(scan.end);
 }
 
 }  // namespace tarnel

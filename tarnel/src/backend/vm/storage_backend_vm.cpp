@@ -59,12 +59,16 @@ void StorageBackendVm::initialize(const TypeRegistryImpl& registry, Keystore& ke
     registry_ = &registry;
     const std::int64_t end = FrameIoHelper::framesFromFile(boxFile(), keystore, registry);
     settleLeftover();
-    if (end == -1)
-        return;
-    std::cerr << "Recovering corrupted box." << std::endl;
-    keepDamagedTail(static_cast<std::uint64_t>(end));
-    boxFile().truncate(static_cast<std::uint64_t>(end));
-    writeOffset_ = static_cast<std::uint64_t>(end);
+    if (end != -1) {
+        std::cerr << "Recovering corrupted box." << std::endl;
+        keepDamagedTail(static_cast<std::uint64_t>(end));
+        boxFile().truncate(static_cast<std::uint64_t>(end));
+        writeOffset_ = static_cast<std::uint64_t>(end);
+    }
+    // Whatever an earlier holder left in the lock file means nothing to this one. An
+    // empty one is left alone: opening writes nothing that needs no writing.
+    if (lock_->size() != 0)
+        lock_->truncate(0);
 }
 
 // A crash leaves at most one cut frame at the end. Usable frames behind the first
@@ -227,9 +231,22 @@ void StorageBackendVm::compact(std::vector<Frame*> frames)
             frame->offset = static_cast<std::int64_t>(offset);
             offset += frame->length;
         }
-        fileSystem_.syncDirectory(paths_.folder);
         compactionScheduled_ = false;
+        syncFolderAfterCompaction();
     });
+}
+
+// The new file is complete and in use. A folder that could not be flushed puts only the
+// rename at risk in a crash, and puts are never forced onto the device anyway: no reason
+// to fail the put whose record is in the file, nor to stop compacting.
+void StorageBackendVm::syncFolderAfterCompaction()
+{
+    try {
+        fileSystem_.syncDirectory(paths_.folder);
+    } catch (const std::exception& error) {
+        std::cerr << "Could not flush the folder after compacting " << paths_.boxFile << ": " << error.what()
+                  << std::endl;
+    }
 }
 
 void StorageBackendVm::clear()

@@ -55,7 +55,8 @@ public:
     // offset becomes its length.
     void open();
     // Parses the box file into the keystore; only when that succeeded, settles the
-    // compaction leftover and cuts a damaged tail away, so a failed open changes no file.
+    // compaction leftover, cuts a damaged tail away and empties the lock file, so a
+    // failed open changes no file.
     void initialize(const TypeRegistryImpl& registry, Keystore& keystore);
 
     // Serializes frames to be written at the current end, setting each frame's length
@@ -81,6 +82,7 @@ private:
     bool holdsUsableFrame(std::span<const std::uint8_t> tail) const;
     void cutFailedWrite();
     std::unique_ptr<File> writeCompactionFile(std::vector<Frame*>& frames, std::uint64_t& newLength);
+    void syncFolderAfterCompaction();
 
     FileSystem& fileSystem_;
     BoxPaths paths_;
