@@ -35,9 +35,12 @@ build-test:
 test: build-test
 	@scripts/run_tests.sh $(TEST_BUILD) $(JOBS)
 
-# Benchmarks need the ffmpeg CLI (long audio inputs) and Xvfb (UI timings).
-bench: configure
-	@scripts/setup.sh fixtures display
+# Benchmarks need the ffmpeg CLI (long audio inputs), Xvfb (UI timings) and the peers
+# they measure against (the bench extra).
+# The peers are installed before configuring, so the build finds them.
+bench:
+	@scripts/setup.sh fixtures display bench
+	@$(MAKE) --no-print-directory configure
 	@cmake --build $(BUILD) -j $(JOBS)
 	@scripts/run_benchmarks.sh $(BUILD)
 

@@ -6,6 +6,7 @@
 #   scripts/setup.sh fixtures   also the ffmpeg CLI (to regenerate audio fixtures)
 #   scripts/setup.sh display    also Xvfb and tools for the start-up test, screenshots and UI benchmarks
 #   scripts/setup.sh fuzz       also clang 14 with its libFuzzer runtime
+#   scripts/setup.sh bench      also the peers the benchmarks measure against (never linked into the player)
 set -euo pipefail
 
 packages=(
@@ -25,7 +26,8 @@ for extra in "$@"; do
     fixtures) packages+=(ffmpeg) ;;
     display)  packages+=(xvfb xdotool imagemagick x11-utils) ;;
     fuzz)     packages+=(clang-14 libclang-rt-14-dev) ;;
-    *) echo "setup.sh: unknown extra '$extra' (fixtures, display, fuzz)" >&2; exit 2 ;;
+    bench)    packages+=(libleveldb-dev) ;;
+    *) echo "setup.sh: unknown extra '$extra' (fixtures, display, fuzz, bench)" >&2; exit 2 ;;
   esac
 done
 
