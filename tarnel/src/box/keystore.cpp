@@ -22,10 +22,12 @@ std::optional<Frame> Keystore::insert(Frame frame, bool notify)
     return displaced;
 }
 
-Keystore::Index::Appender Keystore::load(std::size_t deletedEntries)
+Keystore::Index::Appender Keystore::load(std::size_t deletedEntries, std::size_t keys)
 {
     deletedEntries_ = deletedEntries;
-    return Index::Appender(index_);
+    Index::Appender appender(index_);
+    index_.reserve(keys);
+    return appender;
 }
 
 bool Keystore::beginTransaction(std::vector<Frame>&& frames)

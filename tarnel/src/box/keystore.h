@@ -27,10 +27,10 @@ public:
     using Index = IndexableSkipList<Frame, FrameOrder>;
 
     // Takes the index as the box file left it: the returned appender receives the
-    // surviving frames in key order; deletedEntries is the number of frames that later
-    // frames replaced or removed. The same outcome as inserting every frame of the
-    // file in file order with notify off.
-    Index::Appender load(std::size_t deletedEntries);
+    // `keys` surviving frames in key order; deletedEntries is the number of frames that
+    // later frames replaced or removed. The same outcome as inserting every frame of
+    // the file in file order with notify off.
+    Index::Appender load(std::size_t deletedEntries, std::size_t keys);
 
     // Applies a batch and queues its transaction; false when the batch changed nothing.
     bool beginTransaction(std::vector<Frame>&& frames);

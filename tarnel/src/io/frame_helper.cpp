@@ -241,7 +241,7 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
         if (keys[i].present)
             presentKeys.push_back(i);
     }
-    auto index = keystore.load(replays.displaced());
+    auto index = keystore.load(replays.displaced(), presentKeys.size());
     for (std::uint32_t i : KeySorter(keys).sort(std::move(presentKeys))) {
         const FrameSpan& last = scan.spans[keys[i].lastFrame];
         Frame frame{keys[i].key.toKey()};

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -27,6 +28,11 @@ namespace tarnel {
 // With at most 12 levels the top level of a large list is long (about 70 nodes for
 // 150,000 keys), so a search starts with a binary search among the top level's nodes,
 // which are kept in an array, instead of walking that level.
+//
+// A key that is present is found without a descent at all: a table of the nodes, hashed
+// by key, answers look-ups and the replacement of a value, where the descent would
+// visit some twenty nodes scattered through memory. Only adding and removing a key
+// walk the levels.
 //
 // Order must provide:
 //   using KeyType = ...;
@@ -53,13 +59,14 @@ public:
     std::optional<V> insert(V value)
     {
         const Probe probe(Order::keyOf(value));
-        std::array<Node**, kMaxLevels> update;
-        Node* found = find(probe, &update);
-        if (found != nullptr) {
+        const std::uint64_t hash = hashOf(probe.prefix, probe.text);
+        if (Node* found = lookUp(probe, hash)) {
             std::optional<V> previous(std::move(found->value()));
             found->value() = std::move(value);
             return previous;
         }
+        std::array<Node**, kMaxLevels> update;
+        find(probe, &update);
         const int levels = drawLevels();
         for (int level = height_; level < levels; ++level)
             update[level] = head_.data();
@@ -72,9 +79,13 @@ public:
             update[level][level] = node;
         }
         noteLinked(node, topPlace);
+        table_.insert(node, hash);
         ++length_;
         return std::nullopt;
     }
+
+    // Room in the table of present keys for this many keys.
+    void reserve(std::size_t keys) { table_.reserve(keys); }
 
     // Removes the key; returns its value, or none when it is absent.
     std::optional<V> remove(const KeyType& key)
@@ -84,6 +95,7 @@ public:
         Node* found = find(probe, &update);
         if (found == nullptr)
             return std::nullopt;
+        table_.erase(found);
         for (int level = 0; level < found->levels; ++level)
             update[level][level] = found->links()[level];
         if (found->levels == height_) {
@@ -101,7 +113,8 @@ public:
 
     V* get(const KeyType& key)
     {
-        Node* found = find(Probe(key), nullptr);
+        const Probe probe(key);
+        Node* found = lookUp(probe, hashOf(probe.prefix, probe.text));
         return found ? &found->value() : nullptr;
     }
     const V* get(const KeyType& key) const { return const_cast<IndexableSkipList*>(this)->get(key); }
@@ -131,6 +144,7 @@ public:
         }
         head_.fill(nullptr);
         top_.clear();
+        table_.clear();
         height_ = 1;
         length_ = 0;
     }
@@ -156,6 +170,7 @@ public:
                 tails_[level] = node->links();
             }
             list_.noteLinked(node, list_.top_.end());
+            list_.table_.insert(node, hashOf(node));
             ++list_.length_;
             return node->value();
         }
@@ -210,6 +225,106 @@ private:
     };
     static constexpr std::size_t kAlignment = std::max(alignof(V), alignof(Node));
     static_assert(sizeof(Node) % alignof(Node*) == 0);
+
+    // The node of a present key, from the table.
+    Node* lookUp(const Probe& probe, std::uint64_t hash) const
+    {
+        return table_.find(hash, [&probe](Node* node) { return compare(node, probe) == 0; });
+    }
+
+    // Keys without text (integers) hash by their prefix, which is their value.
+    static std::uint64_t hashOf(std::uint64_t prefix, std::string_view text)
+    {
+        if (text.empty())
+            return (prefix + 1) * 0x9E3779B97F4A7C15ULL;
+        return std::hash<std::string_view>()(text);
+    }
+    static std::uint64_t hashOf(Node* node) { return hashOf(node->prefix, {node->text(), node->textLength}); }
+
+    // Open addressing with linear probing, at most half full; each slot keeps its
+    // node's hash, so growing and most failed probes read no node.
+    class NodeTable {
+    public:
+        void reserve(std::size_t keys)
+        {
+            if (2 * keys > slots_.size())
+                rehash(std::bit_ceil(2 * keys));
+        }
+
+        template <typename Matches> Node* find(std::uint64_t hash, Matches&& matches) const
+        {
+            if (slots_.empty())
+                return nullptr;
+            const std::size_t mask = slots_.size() - 1;
+            for (std::size_t i = hash & mask; slots_[i].node != nullptr; i = (i + 1) & mask) {
+                if (slots_[i].hash == hash && matches(slots_[i].node))
+                    return slots_[i].node;
+            }
+            return nullptr;
+        }
+
+        void insert(Node* node, std::uint64_t hash)
+        {
+            if (2 * (count_ + 1) > slots_.size())
+                rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+            place({hash, node});
+            ++count_;
+        }
+
+        // Removes the node and moves later slots of its run back, so that no probe
+        // ever stops early at the gap.
+        void erase(Node* node)
+        {
+            const std::size_t mask = slots_.size() - 1;
+            std::size_t gap = hashOf(node) & mask;
+            while (slots_[gap].node != node)
+                gap = (gap + 1) & mask;
+            for (std::size_t next = (gap + 1) & mask; slots_[next].node != nullptr; next = (next + 1) & mask) {
+                const std::size_t home = slots_[next].hash & mask;
+                const bool staysAfterGap = gap < next ? (gap < home && home <= next) : (gap < home || home <= next);
+                if (!staysAfterGap) {
+                    slots_[gap] = slots_[next];
+                    gap = next;
+                }
+            }
+            slots_[gap] = Slot{};
+            --count_;
+        }
+
+        void clear()
+        {
+            slots_ = {};
+            count_ = 0;
+        }
+
+    private:
+        struct Slot {
+            std::uint64_t hash = 0;
+            Node* node = nullptr;
+        };
+
+        void place(const Slot& slot)
+        {
+            const std::size_t mask = slots_.size() - 1;
+            std::size_t i = slot.hash & mask;
+            while (slots_[i].node != nullptr)
+                i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+
+        void rehash(std::size_t size)
+        {
+            std::vector<Slot> old(size);
+            old.swap(slots_);
+            for (const Slot& slot : old) {
+                if (slot.node != nullptr)
+                    place(slot);
+            }
+        }
+
+        std::vector<Slot> slots_;
+        std::size_t count_ = 0;
+    };
 
     static int compare(Node* node, const Probe& probe)
     {
@@ -279,6 +394,7 @@ private:
     std::array<Node*, kMaxLevels> head_{};
     // The nodes of the top level (height_ - 1) in key order.
     std::vector<Node*> top_;
+    NodeTable table_;
     int height_ = 1;
     std::size_t length_ = 0;
     std::uint64_t random_;

@@ -164,7 +164,20 @@ void StorageBackendVm::cutFailedWrite()
     tailDirty_ = false;
 }
 
-std::unique_ptr<File> StorageBackendVm::writeCompactionFile(std::vector<Frame*>& frames, std::uint64_t& newLength)
+std::vector<StorageBackendVm::LiveFrame> StorageBackendVm::inFileOrder(const std::vector<Frame*>& frames)
+{
+    std::vector<LiveFrame> live;
+    live.reserve(frames.size());
+    for (Frame* frame : frames) {
+        // Frames still waiting to be written are appended after the compaction.
+        if (frame->offset >= 0)
+            live.push_back({static_cast<std::uint64_t>(frame->offset), frame->length, frame});
+    }
+    std::sort(live.begin(), live.end(), [](const LiveFrame& a, const LiveFrame& b) { return a.offset < b.offset; });
+    return live;
+}
+
+std::unique_ptr<File> StorageBackendVm::writeCompactionFile(std::vector<LiveFrame>& frames, std::uint64_t& newLength)
 {
     auto compacted = fileSystem_.open(paths_.compactionFile, OpenMode::createTruncate);
     // A small box needs no full-size buffer: fresh memory is costly, and the volume
@@ -172,22 +185,19 @@ std::unique_ptr<File> StorageBackendVm::writeCompactionFile(std::vector<Frame*>&
     BufferedFileReader reader(boxFile(), 0,
                               std::min<std::uint64_t>(BufferedFileReader::kDefaultBufferSize, writeOffset_));
     BufferedFileWriter writer(*compacted);
-    for (Frame* frame : frames) {
-        if (frame->offset < 0)
-            continue;
-        const auto offset = static_cast<std::uint64_t>(frame->offset);
-        if (offset < reader.offset() || !reader.skip(offset - reader.offset()))
+    for (LiveFrame& live : frames) {
+        if (live.offset < reader.offset() || !reader.skip(live.offset - reader.offset()))
             throw TarnelError(kUnexpectedEof);
-        if (reader.loadBytes(frame->length) < frame->length)
+        if (reader.loadBytes(live.length) < live.length)
             throw TarnelError(kUnexpectedEof);
-        const std::uint8_t* bytes = reader.take(frame->length);
-        if (isIntactFrame(bytes, frame->length)) {
-            writer.write(bytes, frame->length);
+        const std::uint8_t* bytes = reader.take(live.length);
+        if (isIntactFrame(bytes, live.length)) {
+            writer.write(bytes, live.length);
         } else {
             // The file changed under us since the frame was read or written; copying
             // it would make the next open cut the box there. Memory has the value.
             BinaryWriterImpl encoder(*registry_);
-            encoder.writeFrame(*frame);
+            live.length = encoder.writeFrame(*live.frame);
             writer.write(encoder.toBytes().data(), encoder.toBytes().size());
         }
     }
@@ -198,17 +208,17 @@ std::unique_ptr<File> StorageBackendVm::writeCompactionFile(std::vector<Frame*>&
     return compacted;
 }
 
-void StorageBackendVm::compact(std::vector<Frame*> frames)
+void StorageBackendVm::compact(const std::vector<Frame*>& frames)
 {
     if (compactionScheduled_)
         return;
     compactionScheduled_ = true;
     sync_.syncReadWrite([&] {
-        std::sort(frames.begin(), frames.end(), [](const Frame* a, const Frame* b) { return a->offset < b->offset; });
+        std::vector<LiveFrame> live = inFileOrder(frames);
         std::uint64_t newLength = 0;
         std::unique_ptr<File> compacted;
         try {
-            compacted = writeCompactionFile(frames, newLength);
+            compacted = writeCompactionFile(live, newLength);
             fileSystem_.rename(paths_.compactionFile, paths_.boxFile);
         } catch (...) {
             // The old box file was never closed and stays in use. An incomplete
@@ -225,11 +235,9 @@ void StorageBackendVm::compact(std::vector<Frame*> frames)
         writeOffset_ = newLength;
         tailDirty_ = false;
         std::uint64_t offset = 0;
-        for (Frame* frame : frames) {
-            if (frame->offset < 0)
-                continue;
-            frame->offset = static_cast<std::int64_t>(offset);
-            offset += frame->length;
+        for (const LiveFrame& frame : live) {
+            frame.frame->offset = static_cast<std::int64_t>(offset);
+            offset += frame.length;
         }
         compactionScheduled_ = false;
         syncFolderAfterCompaction();

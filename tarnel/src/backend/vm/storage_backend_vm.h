@@ -68,7 +68,7 @@ public:
     void writeFrames(const EncodedBatch& batch);
     // Rewrites the box file with only these frames (copied as raw bytes) and gives
     // them their new offsets.
-    void compact(std::vector<Frame*> frames);
+    void compact(const std::vector<Frame*>& frames);
     void clear();
     // Releases the files and deletes the lock file while still holding the lock.
     void close();
@@ -81,7 +81,15 @@ private:
     void keepDamagedTail(std::uint64_t end);
     bool holdsUsableFrame(std::span<const std::uint8_t> tail) const;
     void cutFailedWrite();
-    std::unique_ptr<File> writeCompactionFile(std::vector<Frame*>& frames, std::uint64_t& newLength);
+    // A live frame's place in the box file, held apart from the frame: sorting these
+    // by offset reads no frame, which would cost a cache miss per comparison.
+    struct LiveFrame {
+        std::uint64_t offset;
+        std::uint32_t length;
+        Frame* frame;
+    };
+    static std::vector<LiveFrame> inFileOrder(const std::vector<Frame*>& frames);
+    std::unique_ptr<File> writeCompactionFile(std::vector<LiveFrame>& frames, std::uint64_t& newLength);
     void syncFolderAfterCompaction();
 
     FileSystem& fileSystem_;
