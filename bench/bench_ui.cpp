@@ -4,7 +4,8 @@
 //     of 1,000 tracks each stored (their restoration may finish after that frame):
 //     one warm-up run, then the median of five;
 //   - the whole program's CPU time while it plays a track with the window shown, over
-//     60 seconds (a number of seconds as the argument changes that).
+//     60 seconds (a number of seconds as the argument changes that), untouched and with
+//     the tempo at 75 % and the pitch at +2 semitones (budget 20 % of one core).
 // Each run is a child process of this one that runs the program's own start-up with a
 // probe added; the parent prepares the documents folders and prints the figures.
 
@@ -49,6 +50,7 @@ constexpr int kDefaultPlayingSeconds = 60;
 constexpr int kSettleMilliseconds = 2000;
 constexpr double kStartBudgetMs = 400.0;
 constexpr double kCpuBudgetPercent = 5.0;
+constexpr double kStretchedCpuBudgetPercent = 20.0;
 
 long long monotonicNanoseconds()
 {
@@ -147,7 +149,7 @@ int firstFrameChild(QApplication& application, long long mainEntered)
     return runOrvanta(application);
 }
 
-int playingChild(QApplication& application, int seconds)
+int playingChild(QApplication& application, int seconds, double speed, double pitch)
 {
     double cpuAtStart = 0.0;
     long long wallAtStart = 0;
@@ -156,6 +158,8 @@ int playingChild(QApplication& application, int seconds)
         QTimer::singleShot(100, [&] {
             PlayerController& controller = playerPage()->controller();
             controller.activateSelectedTrack(1);
+            controller.setSpeed(speed);
+            controller.setPitch(pitch);
             if (!controller.currentTrack() || controller.errorMessage) {
                 std::fprintf(stderr, "no track is playing: %s\n",
                              qPrintable(controller.errorMessage.value_or(QStringLiteral("nothing selected"))));
@@ -315,23 +319,27 @@ void measureFirstFrame(const VirtualDisplay& display)
                 median(toMain), median(toApplication), median(toFrame), median(cpu));
 }
 
-void measurePlaying(const VirtualDisplay& display, int seconds)
+void measurePlaying(const VirtualDisplay& display, int seconds, double speed, double pitch)
 {
     Home home;
     const QString folder = home.makeFolder(QStringLiteral("Lang"));
     writeFile(folder + QStringLiteral("/Lang.wav"), sineWave(seconds + 30));
     home.storeSlots({folder});
 
-    const ChildRun child = runChild(display, home, {QStringLiteral("--playing"), QString::number(seconds)},
+    const ChildRun child = runChild(display, home,
+                                    {QStringLiteral("--playing"), QString::number(seconds), QString::number(speed),
+                                     QString::number(pitch)},
                                     (seconds + 60) * 1000);
     double cpu = 0.0;
     double wall = 0.0;
     int playing = 0;
     if (std::sscanf(child.output.toLatin1().constData(), "cpu %lf wall %lf playing %d", &cpu, &wall, &playing) != 3)
         throw std::runtime_error("unexpected child output: " + child.output.toStdString());
-    std::printf("CPU while playing with the window shown: %.2f %% of one core over %.1f s (%.3f s CPU)%s; "
-                "budget %.0f %%\n",
-                100.0 * cpu / wall, wall, cpu, playing ? "" : " - NOT PLAYING at the end", kCpuBudgetPercent);
+    const bool untouched = speed == 1.0 && pitch == 0.0;
+    std::printf("CPU while playing at %.0f %%, %+.0f semitones with the window shown: %.2f %% of one core over %.1f s "
+                "(%.3f s CPU)%s; budget %.0f %%\n",
+                speed * 100, pitch, 100.0 * cpu / wall, wall, cpu, playing ? "" : " - NOT PLAYING at the end",
+                untouched ? kCpuBudgetPercent : kStretchedCpuBudgetPercent);
 }
 
 }  // namespace
@@ -343,9 +351,9 @@ int main(int argc, char** argv)
         QApplication application(argc, argv);
         return firstFrameChild(application, mainEntered);
     }
-    if (argc >= 3 && std::strcmp(argv[1], "--playing") == 0) {
+    if (argc >= 5 && std::strcmp(argv[1], "--playing") == 0) {
         QApplication application(argc, argv);
-        return playingChild(application, std::atoi(argv[2]));
+        return playingChild(application, std::atoi(argv[2]), std::atof(argv[3]), std::atof(argv[4]));
     }
 
     QCoreApplication application(argc, argv);
@@ -353,7 +361,10 @@ int main(int argc, char** argv)
     try {
         const VirtualDisplay display;
         measureFirstFrame(display);
-        measurePlaying(display, seconds > 0 ? seconds : kDefaultPlayingSeconds);
+        const int playing = seconds > 0 ? seconds : kDefaultPlayingSeconds;
+        measurePlaying(display, playing, 1.0, 0.0);
+        measurePlaying(display, playing, 0.75, 0.0);
+        measurePlaying(display, playing, 1.0, 2.0);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_ui: %s\n", error.what());
         return 1;

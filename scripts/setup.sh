@@ -14,6 +14,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsdl2-dev
+  librubberband-dev
   libsqlite3-dev
   nlohmann-json3-dev
   libgtest-dev libgmock-dev

@@ -73,6 +73,16 @@ void AudioPlayerService::setVolume(double volume)
     _player->setVolume(volume);
 }
 
+void AudioPlayerService::setTempo(const TempoSetting& tempo)
+{
+    _player->setTempo(tempo);
+}
+
+void AudioPlayerService::setTempoAtNextWrap(const TempoSetting& tempo)
+{
+    _player->setTempoAtNextWrap(tempo);
+}
+
 void AudioPlayerService::dispose()
 {
     _player->dispose();

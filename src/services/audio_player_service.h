@@ -34,6 +34,10 @@ public:
     void stop();
     void seek(std::chrono::microseconds position);
     void setVolume(double volume);
+    // Speed and pitch of the loaded file; loading another file goes back to 100 % and 0.
+    void setTempo(const TempoSetting& tempo);
+    // The tempo from the next loop wrap on (a trainer that speeds up pass by pass).
+    void setTempoAtNextWrap(const TempoSetting& tempo);
     void dispose();
 
 signals:

@@ -4,6 +4,7 @@
 #include "services/practice_log_box.h"
 #include "services/track_key.h"
 #include "services/track_loop_box.h"
+#include "services/track_playback_box.h"
 
 #include <tarnel/tarnel.h>
 
@@ -34,12 +35,20 @@ struct StorageService::Boxes {
     tarnel::BoxImpl* settings = nullptr;
     std::optional<TrackLoopBox> trackLoops;
     std::optional<PracticeLogBox> practiceLog;
+    std::optional<TrackPlaybackBox> trackPlayback;
 
     TrackLoopBox& loops()
     {
         if (!trackLoops)
             throwNotInitialized();
         return *trackLoops;
+    }
+
+    TrackPlaybackBox& playback()
+    {
+        if (!trackPlayback)
+            throwNotInitialized();
+        return *trackPlayback;
     }
 };
 
@@ -55,6 +64,7 @@ void StorageService::initialize(const QString& folder)
     _boxes->trackLoops.emplace(tracks);
     _boxes->lastSelected = &_store.openBox("lastSelected");
     _boxes->settings = &_store.openBox("settings");
+    _boxes->trackPlayback.emplace(_store.openBox("trackplayback"));
 }
 
 SlotSourcePtr StorageService::getSlotSource(int slot) const
@@ -77,17 +87,12 @@ std::optional<QString> StorageService::getLastSelected(int slot) const
 
 TrackLoopPtr StorageService::getTrackLoop(const QString& trackKey) const
 {
-    return TrackLoop::fromMap(_boxes->loops().loopMap(trackKey));
+    return TrackLoop::fromMap(_boxes->loops().map(trackKey));
 }
 
 TrackLoopPtr StorageService::getTrackLoopIgnoringSlot(const QString& trackKey) const
 {
-    TrackLoopBox& loops = _boxes->loops();
-    if (std::optional<FieldMap> own = loops.loopMap(trackKey))
-        return TrackLoop::fromMap(own);
-    if (const std::optional<QString> sameFile = loops.firstKeyWithFileName(_extractFilenameFromTrackKey(trackKey)))
-        return getTrackLoop(*sameFile);
-    return TrackLoop::defaultLoop();
+    return TrackLoop::fromMap(_boxes->loops().mapForFile(trackKey));
 }
 
 TrackLoopList StorageService::getAllTrackLoops() const
@@ -151,6 +156,16 @@ PracticeLogBox& StorageService::practiceLog()
         _boxes->practiceLog.emplace(_store.openBox("practicelog"));
     }
     return *_boxes->practiceLog;
+}
+
+TempoSetting StorageService::getTrackTempoIgnoringSlot(const QString& trackKey) const
+{
+    return _boxes->playback().tempoFor(trackKey);
+}
+
+void StorageService::saveTrackTempo(const QString& trackKey, const TempoSetting& tempo)
+{
+    _boxes->playback().save(trackKey, tempo);
 }
 
 QString StorageService::_extractFilenameFromTrackKey(const QString& trackKey)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/slot_source.h"
+#include "models/tempo_setting.h"
 #include "models/track_loop.h"
 
 #include <QString>
@@ -20,7 +21,8 @@ class PracticeLogBox;
 
 // The one place that reads and writes what the user sets: slot sources, last
 // selections, loops per track key, volume and the play-from-A option, kept in the
-// boxes "directories", "tracks", "lastSelected" and "settings" of the box store.
+// boxes "directories", "tracks", "lastSelected" and "settings" of the box store, and
+// the speed and pitch per track key in the box "trackplayback".
 // Reads are served from memory; every save returns once its record is in the box
 // file and throws the store's error when that write fails.
 //
@@ -35,7 +37,7 @@ public:
     StorageService(const StorageService&) = delete;
     StorageService& operator=(const StorageService&) = delete;
 
-    // Opens the four boxes in the folder (the documents folder in the program).
+    // Opens the boxes in the folder (the documents folder in the program).
     void initialize(const QString& folder);
 
     SlotSourcePtr getSlotSource(int slot) const;
@@ -46,6 +48,9 @@ public:
     TrackLoopList getAllTrackLoops() const;
     double getVolume() const;
     bool getPlayFromAAfterTrackChange() const;
+    // The speed and pitch of this key or, failing that, of another key for the same
+    // file name; neutral when none was set.
+    TempoSetting getTrackTempoIgnoringSlot(const QString& trackKey) const;
 
     void saveSlotSource(const SlotSource& source);
     void saveLastSelected(int slot, const QString& trackKey);
@@ -53,6 +58,7 @@ public:
     void deleteAllTrackLoops();
     void saveVolume(double volume);
     void savePlayFromAAfterTrackChange(bool value);
+    void saveTrackTempo(const QString& trackKey, const TempoSetting& tempo);
 
     // The practice log's box, opened on first use: nothing needs it before the first
     // frame. Throws the store's error when it cannot be opened (and tries again next time).

@@ -25,6 +25,11 @@ public:
     void resume() override { record("resume"); }
     void pause() override { record("pause"); }
     void seek(microseconds position) override { record(QString("seek %1").arg(position.count())); }
+    void setTempo(const TempoSetting& tempo) override { record(QString("setTempo %1 %2").arg(tempo.speed).arg(tempo.pitch)); }
+    void setTempoAtNextWrap(const TempoSetting& tempo) override
+    {
+        record(QString("setTempoAtNextWrap %1 %2").arg(tempo.speed).arg(tempo.pitch));
+    }
     void dispose() override { record("dispose"); }
 
     QStringList calls;
@@ -125,8 +130,10 @@ TEST(AudioPlayerService, OperationsReachTheComponent)
     rig.service.stop();
     rig.service.seek(10'000'000us);
     rig.service.setVolume(1.5);
-    EXPECT_EQ(rig.component->calls,
-              (QStringList{"resume", "pause", "stop", "seek 10000000", "setVolume 1.5"}));
+    rig.service.setTempo({0.75, -2.0});
+    rig.service.setTempoAtNextWrap({0.8, 0.5});
+    EXPECT_EQ(rig.component->calls, (QStringList{"resume", "pause", "stop", "seek 10000000", "setVolume 1.5",
+                                                 "setTempo 0.75 -2", "setTempoAtNextWrap 0.8 0.5"}));
 }
 
 TEST(AudioPlayerService, FailuresPassThroughUnchanged)

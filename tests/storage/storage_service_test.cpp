@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <system_error>
 
@@ -309,6 +310,70 @@ TEST_F(StorageTest, AReadRightAfterASaveSeesTheNewValue)
     EXPECT_EQ(storage->getTrackLoop("fs:1:a.mp3")->b, 2.0);
     storage->saveLastSelected(1, "fs:1:a.mp3");
     EXPECT_EQ(storage->getLastSelected(1), "fs:1:a.mp3");
+}
+
+}  // namespace
+}  // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+TEST_F(StorageTest, TrackTempoLivesInABoxOfItsOwnAsSpeedAndPitch)
+{
+    EXPECT_EQ(storage->getTrackTempoIgnoringSlot("fs:1:a.mp3"), TempoSetting{}) << "never set: 100 % and 0";
+    storage->saveTrackTempo("fs:1:a.mp3", {0.75, -2.5});
+    storage->saveTrackTempo("fs:1:b.mp3", {1.0, 0.0});
+    reopen();
+
+    EXPECT_EQ(storage->getTrackTempoIgnoringSlot("fs:1:a.mp3"), (TempoSetting{0.75, -2.5}));
+    EXPECT_EQ(*box("trackplayback").get("fs:1:b.mp3"), (tarnel::Value(tarnel::ValueMap{{"speed", 1.0}, {"pitch", 0.0}})))
+        << "both entries doubles, also when whole";
+    EXPECT_EQ(fs::file_size(folder() / "tracks.tarnel"), 0u) << "the loops' box is untouched";
+    EXPECT_TRUE(storage->getAllTrackLoops().empty());
+}
+
+TEST_F(StorageTest, TrackTempoFallsBackToTheSameFileLikeItsLoop)
+{
+    const QString longName = QString(300, QChar(u'\u00e9')) + ".mp3";
+    struct Case {
+        const char* name;
+        QString stored;
+        QString asked;
+        TempoSetting expected;
+    };
+    const Case cases[] = {
+        {"exact key", "fs:1:song.mp3", "fs:1:song.mp3", {0.5, 3.0}},
+        {"another slot", "fs:1:song.mp3", "fs:2:song.mp3", {0.5, 3.0}},
+        {"a file key whose time changed", "file:1:song.mp3:100:5", "file:1:song.mp3:100:9", {0.5, 3.0}},
+        {"another file", "fs:1:song.mp3", "fs:1:other.mp3", {}},
+        {"a long key", "fs:1:" + longName, "fs:3:" + longName, {0.5, 3.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box("trackplayback").clear();
+        reopen();
+        storage->saveTrackTempo(c.stored, {0.5, 3.0});
+        EXPECT_EQ(storage->getTrackTempoIgnoringSlot(c.asked), c.expected);
+        reopen();
+        EXPECT_EQ(storage->getTrackTempoIgnoringSlot(c.asked), c.expected) << "after a restart";
+    }
+}
+
+TEST_F(StorageTest, DamagedTrackTempoPlaysAsNearAsItCan)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::pair<tarnel::Value, TempoSetting> cases[] = {
+        {tarnel::Value("schnell"), {}},
+        {tarnel::Value(tarnel::ValueMap{{"speed", "x"}, {"pitch", 3.0}}), {1.0, 3.0}},
+        {tarnel::Value(tarnel::ValueMap{{"speed", 1}, {"pitch", -1}}), {1.0, -1.0}},
+        {tarnel::Value(tarnel::ValueMap{{"speed", 5.0}, {"pitch", -40.0}}), {2.0, -12.0}},
+        {tarnel::Value(tarnel::ValueMap{{"speed", nan}, {"pitch", 0.123456}}), {1.0, 0.12}},
+        {tarnel::Value(tarnel::ValueMap{}), {}},
+    };
+    for (const auto& [value, expected] : cases) {
+        box("trackplayback").put("fs:1:a.mp3", value);
+        EXPECT_EQ(storage->getTrackTempoIgnoringSlot("fs:1:a.mp3"), expected) << value.toString();
+    }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ public:
     using microseconds = std::chrono::microseconds;
 
     // Every request in order: "setVolume 0.5", "stop", "setSource /m/a.mp3", "resume",
-    // "pause", "seek 10000ms", "dispose".
+    // "pause", "seek 10000ms", "setTempo 0.75 -2", "dispose".
     QStringList calls;
 
     // The next call of that operation throws AudioError with the text.
@@ -90,6 +90,16 @@ public:
         record("seek", QStringLiteral("%1ms").arg(position.count() / 1000));
         _position = position;
         emit positionChanged(position);
+    }
+
+    void setTempo(const TempoSetting& tempo) override
+    {
+        record("setTempo", QStringLiteral("%1 %2").arg(tempo.speed).arg(tempo.pitch));
+    }
+
+    void setTempoAtNextWrap(const TempoSetting& tempo) override
+    {
+        record("setTempoAtNextWrap", QStringLiteral("%1 %2").arg(tempo.speed).arg(tempo.pitch));
     }
 
     void dispose() override

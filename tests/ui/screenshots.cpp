@@ -177,6 +177,8 @@ public:
         controller.selectTrack(2, 1);
         flush();
         controller.updateLoop(42.5, 96.3, true);
+        controller.setSpeed(0.75);
+        controller.setPitch(-2.0);
         controller.play();
         audio_->reportPosition(71'200ms);
         flush();

@@ -13,7 +13,8 @@
 namespace orvanta::tool {
 namespace {
 
-constexpr const char* kUsage = "IN OUT.wav [--start S] [--seconds N] [--loop A B]";
+constexpr const char* kUsage =
+    "IN OUT.wav [--start S] [--seconds N] [--loop A B] [--speed PERCENT] [--pitch SEMITONES]";
 constexpr int kChunkFrames = 4096;
 
 struct RenderRequest {
@@ -22,15 +23,43 @@ struct RenderRequest {
     double start = 0.0;
     std::optional<double> seconds;
     std::optional<std::pair<double, double>> loop;
+    TempoSetting tempo;
 };
 
-std::optional<double> seconds(const QString& text)
+std::optional<double> number(const QString& text)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < 0.0)
+    if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// How many numbers follow an option, and what they must be.
+struct Option {
+    const char* name;
+    int values;
+    const char* needs;
+    double low;
+    double high;
+};
+
+constexpr double kForever = std::numeric_limits<double>::max();
+const Option kOptions[] = {
+    {"--start", 1, "a number of seconds", 0.0, kForever},
+    {"--seconds", 1, "a number of seconds", 0.0, kForever},
+    {"--loop", 2, "two numbers of seconds", 0.0, kForever},
+    {"--speed", 1, "a percentage from 25 to 200", TempoSetting::kMinSpeed * 100, TempoSetting::kMaxSpeed * 100},
+    {"--pitch", 1, "semitones from -12 to 12", -TempoSetting::kMaxPitch, TempoSetting::kMaxPitch},
+};
+
+const Option* optionNamed(const QString& argument)
+{
+    for (const Option& option : kOptions) {
+        if (argument == QLatin1String(option.name))
+            return &option;
+    }
+    return nullptr;
 }
 
 // The request, or the reason it is not one.
@@ -40,31 +69,35 @@ std::optional<RenderRequest> parse(const QStringList& arguments, std::string& pr
     QStringList files;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        const int values = argument == "--loop" ? 2 : (argument == "--start" || argument == "--seconds") ? 1 : 0;
-        if (values == 0 && argument.startsWith("--")) {
+        const Option* option = optionNamed(argument);
+        if (option == nullptr && argument.startsWith("--")) {
             problem = "unknown option " + argument.toStdString();
             return std::nullopt;
         }
-        if (values == 0) {
+        if (option == nullptr) {
             files << argument;
             continue;
         }
         std::vector<double> numbers;
-        for (int k = 1; k <= values; ++k) {
-            const auto number = i + k < arguments.size() ? seconds(arguments[i + k]) : std::nullopt;
-            if (!number) {
-                problem = argument.toStdString() + " needs " + (values == 2 ? "two numbers" : "a number") + " of seconds";
+        for (int k = 1; k <= option->values; ++k) {
+            const auto value = i + k < arguments.size() ? number(arguments[i + k]) : std::nullopt;
+            if (!value || *value < option->low || *value > option->high) {
+                problem = argument.toStdString() + " needs " + option->needs;
                 return std::nullopt;
             }
-            numbers.push_back(*number);
+            numbers.push_back(*value);
         }
-        i += values;
+        i += option->values;
         if (argument == "--start")
             request.start = numbers[0];
         else if (argument == "--seconds")
             request.seconds = numbers[0];
-        else
+        else if (argument == "--loop")
             request.loop = std::pair{numbers[0], numbers[1]};
+        else if (argument == "--speed")
+            request.tempo.speed = numbers[0] / 100.0;
+        else
+            request.tempo.pitch = numbers[0];
     }
     if (files.size() != 2)
         problem = "needs IN and OUT.wav";
@@ -105,6 +138,7 @@ void render(const RenderRequest& request)
     // seek to 0 would re-decode it (not bit for bit, for AAC and opus).
     if (request.start > 0.0)
         engine.seek(std::chrono::microseconds(std::llround(request.start * 1e6)));
+    engine.setTempo(request.tempo);
     engine.resume();
 
     FloatWavWriter writer(toPath(request.output), format);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/tempo_setting.h"
+
 #include <QObject>
 #include <QString>
 
@@ -34,6 +36,16 @@ public:
     virtual void resume() = 0;
     virtual void pause() = 0;
     virtual void seek(std::chrono::microseconds position) = 0;
+    // Speed and pitch from the next frame heard on (within a few tens of
+    // milliseconds while playing), until the next setSource, which goes back to
+    // the untouched tempo.
+    virtual void setTempo(const TempoSetting& tempo) = 0;
+    // Speed and pitch from the next loop wrap on that playback has not yet
+    // passed: the pass before it plays out at the tempo it had, the next one
+    // starts at A with the new one. Audio about 0.7 s ahead is prepared, so a
+    // wrap closer than that is passed already. Without a loop it waits for one;
+    // setTempo, seek and setSource let it go.
+    virtual void setTempoAtNextWrap(const TempoSetting& tempo) = 0;
     virtual void dispose() = 0;
 
 signals:

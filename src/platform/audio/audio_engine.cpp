@@ -73,6 +73,7 @@ void AudioEngine::setSource(const QString& path)
     dropStream();
     format_.reset();
     loop_ = LoopRegion{};
+    tempo_ = TempoSetting{};
     restartFrame_ = 0;
     if (state_ != PlayerState::stopped)
         changeState(PlayerState::stopped);
@@ -93,6 +94,7 @@ void AudioEngine::resume()
 {
     requireUsable();
     PlaybackStream& stream = openStream();
+    stream.setRunning(true);
     output_->start(stream, stream.format());
     changeState(PlayerState::playing);
     frameTimer_.start();
@@ -129,6 +131,22 @@ void AudioEngine::seek(microseconds position)
     else
         restartFrame_ = frame;
     reportPosition(frame);
+}
+
+void AudioEngine::setTempo(const TempoSetting& tempo)
+{
+    requireUsable();
+    tempo_ = tempo.normalized();
+    if (stream_)
+        stream_->setTempo(tempo_);
+}
+
+void AudioEngine::setTempoAtNextWrap(const TempoSetting& tempo)
+{
+    requireUsable();
+    tempo_ = tempo.normalized();
+    if (stream_)
+        stream_->setTempoAtNextWrap(tempo_);
 }
 
 void AudioEngine::dispose()
@@ -183,7 +201,7 @@ PlaybackStream& AudioEngine::openStream()
         return *stream_;
     if (path_.isEmpty())
         throw AudioError("No audio source is set");
-    auto stream = std::make_unique<PlaybackStream>(std::make_unique<AudioDecoder>(toPath(path_)));
+    auto stream = std::make_unique<PlaybackStream>(std::make_unique<AudioDecoder>(toPath(path_)), tempo_);
     stream->setVolume(volume_);
     stream->setLoopRegion(loop_);
     if (restartFrame_ != 0)
@@ -196,6 +214,8 @@ void AudioEngine::halt()
 {
     frameTimer_.stop();
     output_->stop();
+    if (stream_)
+        stream_->setRunning(false);
 }
 
 void AudioEngine::dropStream()

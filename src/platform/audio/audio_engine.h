@@ -36,6 +36,8 @@ public:
     void resume() override;
     void pause() override;
     void seek(std::chrono::microseconds position) override;
+    void setTempo(const TempoSetting& tempo) override;
+    void setTempoAtNextWrap(const TempoSetting& tempo) override;
     void dispose() override;
 
     // The gapless loop region, in frames of the current source: reaching B
@@ -65,6 +67,7 @@ private:
     std::int64_t length_ = 0;
     std::int64_t restartFrame_ = 0;  // where a dropped stream starts again
     LoopRegion loop_;
+    TempoSetting tempo_;
     float volume_ = 1.0f;
     PlayerState state_ = PlayerState::stopped;
     QTimer frameTimer_;

@@ -10,15 +10,17 @@ namespace orvanta {
 
 // Which stretch of the track went out at which output frame, written by the
 // thread that renders and read by the one that reports positions. One entry
-// per discontinuity (a seek, a loop wrap, the start of silence, the end), so a
-// play cursor counted in output frames maps back to the track.
+// per discontinuity (a seek, a loop wrap, a change of tempo, the start of
+// silence, the end), so a play cursor counted in output frames maps back to the
+// track at any speed.
 class PlayHistory {
 public:
     enum class Kind : std::uint8_t { audio, silence, end };
 
     struct Entry {
         std::int64_t outputFrame = 0;  // the first output frame of the stretch
-        std::int64_t position = 0;     // where in the track it starts (for silence and end: stands)
+        double position = 0;           // where in the track it starts (for silence and end: stands)
+        double step = 1;               // track frames per output frame (the speed)
         std::uint32_t serial = 0;      // the seek it belongs to
         Kind kind = Kind::audio;
     };
@@ -34,7 +36,8 @@ private:
     struct Slot {
         std::atomic<std::uint64_t> sequence{0};  // odd while written, else 2 * (index + 1)
         std::atomic<std::int64_t> outputFrame{0};
-        std::atomic<std::int64_t> position{0};
+        std::atomic<double> position{0};
+        std::atomic<double> step{1};
         std::atomic<std::uint64_t> serialAndKind{0};
     };
 

@@ -1,10 +1,13 @@
 #include "platform/audio/playback_stream.h"
 
 #include "platform/audio/audio_component.h"
+#include "platform/audio/tempo_stage.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace orvanta {
 namespace {
@@ -15,15 +18,23 @@ constexpr int kBlockFrames = 1024;
 // About three quarters of a second at 44.1 kHz: far more than a callback or a
 // decoder hiccup, far less than a track.
 constexpr std::size_t kBlockCount = 32;
-// Long enough for the decoder to move behind A before the output has played it.
-constexpr double kLoopCacheSeconds = 0.5;
+// While the output runs, a change keeps this much of the queued audio besides
+// the block it plays: time for the decoder to seek and finish the first new
+// block before the output gets there (23 ms at 44.1 kHz), and to prime the
+// stretcher too where one is involved (46 ms; priming takes 10 to 25 ms here).
+constexpr std::int64_t kChangeLeadFrames = kBlockFrames;
+constexpr std::int64_t kStretchedChangeLeadFrames = 2 * kBlockFrames;
+// Stretched audio meets other audio in a crossfade of 10 ms.
+constexpr int kCrossfadesPerSecond = 100;
 // The output's callback must not signal the decoder, so the decoder looks for
-// free blocks and loop wraps this often.
+// free blocks this often.
 constexpr auto kDecoderPoll = 10ms;
-// A seek waits this long for the decoder thread to let go of the decoder.
+// A control call waits this long for the decoder thread.
 constexpr auto kDecoderTimeout = 30s;
 // A waiting output gives up after this and plays silence.
 constexpr auto kAudioWaitLimit = 5s;
+// Track positions closer than this (in frames) continue each other.
+constexpr double kSamePlace = 1e-3;
 
 // A seek request travels as one word: the serial above the target frame.
 constexpr int kTargetBits = 40;
@@ -41,11 +52,13 @@ std::uint64_t firstStamp(std::uint32_t serial)
 
 }  // namespace
 
-PlaybackStream::PlaybackStream(std::unique_ptr<AudioDecoder> decoder)
+PlaybackStream::PlaybackStream(std::unique_ptr<AudioDecoder> decoder, const TempoSetting& tempo)
     : format_(decoder->format()),
       length_(decoder->length()),
       channels_(static_cast<std::size_t>(format_.channels)),
       decoder_(std::move(decoder)),
+      reader_(*decoder_),
+      input_(static_cast<std::size_t>(kBlockFrames) * channels_),
       // Not zeroed: the decoder writes each block before the output reads it.
       blockSamples_(std::make_unique_for_overwrite<float[]>(kBlockCount * kBlockFrames * channels_)),
       blocks_(kBlockCount),
@@ -58,6 +71,10 @@ PlaybackStream::PlaybackStream(std::unique_ptr<AudioDecoder> decoder)
     }
     free_.pop(spare_);
     standing_ = decoder_->position();
+    producedEnd_ = static_cast<double>(standing_);
+    tempo_ = wantedTempo_ = tempo.normalized();
+    if (!tempo_.neutral())
+        reposition(producedEnd_);
     decoderThread_ = std::thread([this] { decodeLoop(); });
 }
 
@@ -72,7 +89,7 @@ PlaybackStream::~PlaybackStream()
 }
 
 // The decoder thread takes the lock again right after each block; without the
-// flag a seek could wait behind a whole refill of the ring.
+// flag a control call could wait behind a whole refill of the ring.
 std::unique_lock<std::timed_mutex> PlaybackStream::lockDecoder()
 {
     controlWaiting_.store(true);
@@ -83,35 +100,70 @@ std::unique_lock<std::timed_mutex> PlaybackStream::lockDecoder()
     return lock;
 }
 
+void PlaybackStream::waitForDecoder(std::unique_lock<std::timed_mutex>& lock)
+{
+    const std::uint64_t version = ++wantedVersion_;
+    wake_.notify_one();
+    if (!applied_.wait_for(lock, kDecoderTimeout, [&] { return appliedVersion_ >= version; }))
+        throw AudioError("Timed out waiting for the decoder");
+}
+
 void PlaybackStream::seek(std::int64_t frame)
 {
     auto lock = lockDecoder();
+    const std::int64_t target = std::clamp<std::int64_t>(frame, 0, length_);
+    tempoAtWrap_.reset();
     try {
-        decoder_->seek(frame);
+        reposition(static_cast<double>(target));
     } catch (const std::exception&) {
         broken_ = true;  // where the decoder stands is unknown now: end the track
         throw;
     }
     serial_ = (serial_ + 1) & kSerialMask;
     startStamp(firstStamp(serial_));
+    queued_.clear();
+    pendingCut_.reset();
     broken_ = false;
-    standing_ = decoder_->position();
+    standing_ = target;
+    producedEnd_ = static_cast<double>(target);
+    nextWrapped_ = false;
     seekRequest_.store((static_cast<std::uint64_t>(serial_) << kTargetBits) | static_cast<std::uint64_t>(standing_),
                        std::memory_order_release);
     lock.unlock();
     wake_.notify_one();
 }
 
-void PlaybackStream::setLoopRegion(const LoopRegion& region)
+bool PlaybackStream::setLoopRegion(const LoopRegion& region)
 {
     auto lock = lockDecoder();
-    if (region == wantedRegion_)
+    if (region != wantedRegion_) {
+        wantedRegion_ = region;
+        waitForDecoder(lock);
+    }
+    return regionLoops_;
+}
+
+void PlaybackStream::setTempo(const TempoSetting& tempo)
+{
+    auto lock = lockDecoder();
+    const TempoSetting wanted = tempo.normalized();
+    if (wanted == wantedTempo_ && !tempoAtWrap_)
         return;
-    wantedRegion_ = region;
-    const std::uint64_t version = ++wantedRegionVersion_;
+    wantedTempo_ = wanted;
+    tempoAtWrap_.reset();
+    waitForDecoder(lock);
+}
+
+void PlaybackStream::setTempoAtNextWrap(const TempoSetting& tempo)
+{
+    auto lock = lockDecoder();
+    tempoAtWrap_ = tempo.normalized();
     wake_.notify_one();
-    if (!regionBuilt_.wait_for(lock, kDecoderTimeout, [&] { return builtRegionVersion_ >= version; }))
-        throw AudioError("Timed out preparing the loop");
+}
+
+void PlaybackStream::setRunning(bool running)
+{
+    running_.store(running);
 }
 
 void PlaybackStream::setVolume(float volume)
@@ -124,13 +176,14 @@ PlaybackStream::Cursor PlaybackStream::cursor(std::int64_t playedFrames) const
     const auto entry = history_.at(playedFrames);
     if (!entry || entry->serial != serial_)
         return {standing_, false};
+    const auto at = [](double position) { return static_cast<std::int64_t>(std::floor(position + kSamePlace)); };
     switch (entry->kind) {
     case PlayHistory::Kind::audio:
-        return {entry->position + (playedFrames - entry->outputFrame), false};
+        return {at(entry->position + static_cast<double>(playedFrames - entry->outputFrame) * entry->step), false};
     case PlayHistory::Kind::silence:
-        return {entry->position, false};
+        return {at(entry->position), false};
     case PlayHistory::Kind::end:
-        return {entry->position, true};
+        return {at(entry->position), true};
     }
     return {standing_, false};
 }
@@ -143,12 +196,7 @@ void PlaybackStream::decodeLoop() noexcept
     while (!quit_) {
         if (controlWaiting_.load())
             wake_.wait_for(lock, kDecoderPoll, [this] { return !controlWaiting_.load() || quit_; });
-        bool worked = prepareLoopCache();
-        try {
-            worked = followWrap() || worked;
-        } catch (const std::exception&) {
-            broken_ = true;  // the file failed underneath: the track ends here
-        }
+        const bool worked = applyChanges();
         const bool produced = produceBlock();
         if (produced) {
             lock.unlock();
@@ -161,81 +209,150 @@ void PlaybackStream::decodeLoop() noexcept
     }
 }
 
-// With three caches one is always free: the output reads at most one, and at
-// most one other is published.
-int PlaybackStream::freeCacheSlot() const
+bool PlaybackStream::applyChanges()
 {
-    const int active = activeCache_.load(std::memory_order_seq_cst);
-    const int inUse = cacheInUse_.load(std::memory_order_seq_cst);
-    int slot = 0;
-    while (slot == active || slot == inUse)
-        ++slot;
-    return slot;
-}
-
-bool PlaybackStream::prepareLoopCache()
-{
-    if (builtRegionVersion_ == wantedRegionVersion_)
+    if (appliedVersion_ == wantedVersion_)
         return false;
-    int published = -1;
     try {
-        published = fillLoopCache(wantedRegion_);
+        const bool regionChanged = region_ != wantedRegion_;
+        region_ = wantedRegion_;
+        regionLoops_ = reader_.setRegion(region_);
+        const bool tempoChanged = tempo_ != wantedTempo_;
+        tempo_ = wantedTempo_;
+        if (tempoChanged || (regionChanged && queueOutlivesRegion()))
+            switchOver();
     } catch (const std::exception&) {
         broken_ = true;  // the file failed underneath: the track ends here
+        regionLoops_ = false;
     }
-    activeCache_.store(published, std::memory_order_seq_cst);
-    builtRegionVersion_ = wantedRegionVersion_;
-    regionBuilt_.notify_all();
+    appliedVersion_ = wantedVersion_;
+    applied_.notify_all();
     return true;
 }
 
-// Decodes the start of the region into a free cache and returns its number;
-// -1 when the region does not loop.
-int PlaybackStream::fillLoopCache(const LoopRegion& region)
+// Whether audio already made for the old region would be wrong under the new
+// one: a wrap, or audio past the new end that the output reaches from before
+// it (from beyond B playback goes on to the end). Stretched audio is always
+// made again: the stretcher holds input the queue does not show yet.
+bool PlaybackStream::queueOutlivesRegion() const
 {
-    const std::int64_t end = std::min(region.b, length_);
-    if (!region.enabled || region.a < 0 || region.a >= end)
-        return -1;
-    const int slot = freeCacheSlot();
-    LoopCache& cache = caches_[static_cast<std::size_t>(slot)];
-    // Only tracks that loop pay for the caches.
-    const auto capacity = static_cast<std::int64_t>(kLoopCacheSeconds * format_.sampleRate);
-    cache.samples.resize(static_cast<std::size_t>(capacity) * channels_);
-    const std::int64_t resume = decoder_->position();
-    decoder_->seek(region.a);
-    const std::int64_t wanted = std::min(capacity, end - region.a);
-    std::int64_t got = 0;
-    while (got < wanted) {
-        const int read = decoder_->read(cache.samples.data() + got * static_cast<std::int64_t>(channels_),
-                                        static_cast<int>(wanted - got));
-        if (read == 0)
+    if (stretching())
+        return true;
+    const auto end = static_cast<double>(reader_.regionEnd());
+    std::optional<bool> comesFromBefore;
+    for (const Queued& queued : queued_) {
+        if (!isLive(queued))
+            continue;
+        if (queued.wrapped)
+            return true;
+        if (!comesFromBefore)
+            comesFromBefore = queued.start < end;
+        if (reader_.loops() && *comesFromBefore && queued.start + queued.frames > end)
+            return true;
+    }
+    return false;
+}
+
+bool PlaybackStream::isLive(const Queued& queued) const
+{
+    return queued.sequence > taken_.load() &&
+           !(queued.stamp < decoderStamp_ && queued.sequence >= cutSequence_.load(std::memory_order_relaxed));
+}
+
+// The first queued block the output has not taken, past the lead it is about to
+// play; none when the queue is shorter. The cut keeps the block's first 10 ms,
+// which the output will drop unplayed and the decoder may then fill anew.
+std::optional<PlaybackStream::Cut> PlaybackStream::pickCut() const
+{
+    const bool stretched = stretching() || !tempo_.neutral();
+    const std::int64_t lead = !running_.load() ? 0 : stretched ? kStretchedChangeLeadFrames : kChangeLeadFrames;
+    std::int64_t ahead = 0;
+    for (const Queued& queued : queued_) {
+        if (!isLive(queued))
+            continue;
+        if (ahead < lead) {
+            ahead += queued.frames;
+            continue;
+        }
+        const int frames = std::min(queued.frames, format_.sampleRate / kCrossfadesPerSecond);
+        return Cut{queued.sequence, queued.start, queued.wrapped, stretching(),
+                   std::vector<float>(queued.samples, queued.samples + static_cast<std::size_t>(frames) * channels_)};
+    }
+    return std::nullopt;
+}
+
+// Replaces the queued audio from a cut on with audio of the current region and
+// tempo. A cut the output has not reached yet stays where it is.
+void PlaybackStream::switchOver()
+{
+    const bool cutPending = pendingCut_ && taken_.load() < firstSequenceOfStamp_;
+    std::optional<Cut> cut = cutPending ? std::move(pendingCut_) : pickCut();
+    // Without a cut nothing queued is replaced: the new audio follows the queue,
+    // fading over what the old chain would have made next.
+    const double start = cut ? cut->start : producedEnd_;
+    const bool stretchedBefore = cut ? cut->stretched : stretching();
+    std::vector<float> replaced = cut ? cut->replaced : continuation();
+    reposition(start);
+    fadeFrom_.clear();
+    if (stretchedBefore || stretching())
+        fadeFrom_ = std::move(replaced);
+    producedEnd_ = start;
+    nextWrapped_ = cut && cut->wrapped;
+    cutSequence_.store(cut ? cut->sequence : nextSequence_, std::memory_order_relaxed);
+    pendingCut_ = std::move(cut);
+    startStamp(decoderStamp_ + 1);
+    latestStamp_.store(decoderStamp_, std::memory_order_release);
+}
+
+// The next 10 ms the chain would make as it stands, taken from it unqueued.
+std::vector<float> PlaybackStream::continuation()
+{
+    const int wanted = format_.sampleRate / kCrossfadesPerSecond;
+    std::vector<float> frames(static_cast<std::size_t>(wanted) * channels_);
+    int got = 0;
+    if (!stretching()) {
+        bool wrapped = false;
+        got = reader_.read(frames.data(), wanted, wrapped);
+    }
+    while (stretching() && got < wanted) {
+        if (const int ready = stage_->available())
+            got += stage_->pull(frames.data() + static_cast<std::size_t>(got) * channels_, std::min(ready, wanted - got));
+        else if (!stage_->drained())
+            feedStage();
+        else
             break;
-        got += read;
     }
-    decoder_->seek(resume);
-    cache.a = region.a;
-    cache.end = end;
-    cache.frames = got;
-    return got > 0 ? slot : -1;
+    frames.resize(static_cast<std::size_t>(got) * channels_);
+    return frames;
 }
 
-// The output has wrapped to A and plays the cache; the ring must go on where
-// the cache stops.
-bool PlaybackStream::followWrap()
+// Puts the reader (and, when stretching, the primed stage) at the track
+// position; the blocks' bookkeeping is the caller's.
+void PlaybackStream::reposition(double start)
 {
-    const std::uint64_t wrap = wrapStamp_.load(std::memory_order_acquire);
-    if (serialOf(wrap) != serialOf(decoderStamp_) || wrap <= decoderStamp_)
-        return false;
-    decoder_->seek(wrapTarget_.load(std::memory_order_relaxed));
-    startStamp(wrap);
-    return true;
+    const auto frame = std::clamp<std::int64_t>(std::llround(start), 0, length_);
+    finishingPass_ = false;
+    stageInUse_ = !tempo_.neutral();
+    if (!stageInUse_) {
+        reader_.seek(frame);
+        return;
+    }
+    if (!stage_)
+        stage_ = std::make_unique<TempoStage>(format_);
+    stage_->setTempo(tempo_);
+    const int leadIn = stage_->leadInFrames();
+    leadIn_.resize(static_cast<std::size_t>(leadIn) * channels_);
+    const int got = reader_.seekWithLeadIn(frame, leadIn_.data(), leadIn);
+    stage_->restart(leadIn_.data(), got);
 }
 
 void PlaybackStream::startStamp(std::uint64_t stamp)
 {
     decoderStamp_ = stamp;
+    firstSequenceOfStamp_ = nextSequence_;
     producedForStamp_ = false;
     endQueued_ = false;
+    latestStamp_.store(stamp, std::memory_order_release);
 }
 
 // The spare goes to the first block of a stamp; otherwise the spare is restored
@@ -257,19 +374,129 @@ bool PlaybackStream::produceBlock()
     Block* block = endQueued_ ? nullptr : blockToFill();
     if (block == nullptr)
         return false;
+    const bool firstOfStamp = !producedForStamp_;
     producedForStamp_ = true;
     block->stamp = decoderStamp_;
-    block->start = decoder_->position();
+    block->sequence = nextSequence_++;
+    block->start = producedEnd_;
+    block->step = 1;
+    block->wrapped = false;
     try {
-        block->frames = broken_ ? 0 : decoder_->read(block->samples, kBlockFrames);
+        if (!broken_ && tempoAtWrap_ && !stretching() && reader_.atWrap())
+            applyTempoAtWrap();
+        block->frames = broken_ ? 0 : stretching() ? fillStretched(*block) : fillDirect(*block);
     } catch (const std::exception&) {
-        broken_ = true;
+        broken_ = true;  // the file failed underneath: the track ends here
         block->frames = 0;
     }
     block->endOfStream = block->frames == 0;
+    if (!block->endOfStream) {
+        const bool jumped = std::abs(block->start - producedEnd_) > kSamePlace;
+        block->wrapped = firstOfStamp ? nextWrapped_ || block->wrapped : jumped;
+        if (firstOfStamp)
+            crossfade(*block);
+        producedEnd_ = block->start + block->frames * block->step;
+    }
     endQueued_ = block->endOfStream;
+    remember(*block);
     filled_.push(block);
     return true;
+}
+
+int PlaybackStream::fillDirect(Block& block)
+{
+    bool wrapped = false;
+    const int frames = reader_.read(block.samples, kBlockFrames, wrapped);
+    block.start = static_cast<double>(reader_.position() - frames);
+    block.wrapped = wrapped;
+    return frames;
+}
+
+// One block of the stage's output, never across a jump in the track.
+int PlaybackStream::fillStretched(Block& block)
+{
+    int got = 0;
+    TrackSpan first;
+    while (got < kBlockFrames) {
+        const int ready = stage_->available();
+        if (ready > 0) {
+            const TrackSpan span = stage_->next();
+            if (got > 0 && (span.step != first.step || std::abs(first.at(got) - span.start) > kSamePlace))
+                break;
+            if (got == 0)
+                first = span;
+            got += stage_->pull(block.samples + static_cast<std::size_t>(got) * channels_,
+                                std::min(ready, kBlockFrames - got));
+        } else if (!stage_->drained()) {
+            feedStage();
+        } else if (finishingPass_) {
+            applyTempoAtWrap();
+            if (!stretching())
+                break;
+        } else {
+            break;  // the end of the track
+        }
+    }
+    if (got == 0 && !stretching())
+        return fillDirect(block);  // the pass ended and the next one is not stretched
+    block.start = first.start;
+    block.step = first.step;
+    return got;
+}
+
+void PlaybackStream::feedStage()
+{
+    if (tempoAtWrap_ && reader_.atWrap()) {
+        // The pass comes out whole at the tempo it had; the next one starts anew.
+        stage_->finish();
+        finishingPass_ = true;
+        return;
+    }
+    bool wrapped = false;
+    const int frames = reader_.read(input_.data(), kBlockFrames, wrapped);
+    if (frames == 0) {
+        stage_->finish();
+        return;
+    }
+    stage_->push(input_.data(), frames, {static_cast<double>(reader_.position() - frames), 1.0});
+}
+
+// At the wrap: the next pass starts at A with the tempo asked for.
+void PlaybackStream::applyTempoAtWrap()
+{
+    tempo_ = *tempoAtWrap_;
+    wantedTempo_ = tempo_;
+    tempoAtWrap_.reset();
+    finishingPass_ = false;
+    if (tempo_.neutral()) {
+        stageInUse_ = false;  // the reader wraps with its next read
+        return;
+    }
+    reposition(static_cast<double>(reader_.regionStart()));
+}
+
+// The first block after a change fades in over the audio it replaces, where
+// stretched audio is involved: two stretchers never meet in phase.
+void PlaybackStream::crossfade(Block& block)
+{
+    const auto frames = static_cast<int>(std::min<std::size_t>(fadeFrom_.size() / channels_,
+                                                               static_cast<std::size_t>(block.frames)));
+    for (int i = 0; i < frames; ++i) {
+        const double rising = 0.5 - 0.5 * std::cos(std::numbers::pi * (i + 0.5) / frames);
+        for (std::size_t c = 0; c < channels_; ++c) {
+            const std::size_t at = static_cast<std::size_t>(i) * channels_ + c;
+            block.samples[at] = static_cast<float>(block.samples[at] * rising + fadeFrom_[at] * (1.0 - rising));
+        }
+    }
+    fadeFrom_.clear();
+}
+
+void PlaybackStream::remember(const Block& block)
+{
+    const std::uint64_t taken = taken_.load();
+    while (!queued_.empty() && (queued_.front().sequence <= taken || queued_.size() >= 2 * kBlockCount))
+        queued_.pop_front();
+    queued_.push_back({block.stamp, block.sequence, block.start, block.frames, block.wrapped, block.samples});
 }
 
 // ---- output thread ----
@@ -277,19 +504,11 @@ bool PlaybackStream::produceBlock()
 int PlaybackStream::render(float* destination, int frames, Pacing pacing) noexcept
 {
     adoptSeek();
-    if (!inCache_)
-        adoptRegion();
     const float volume = volume_.load(std::memory_order_relaxed);
     int done = 0;
     while (done < frames && !ended_) {
-        if (atLoopEnd()) {
-            wrap();
-            continue;
-        }
-        float* out = destination + static_cast<std::size_t>(done) * channels_;
-        const std::int64_t outputFrame = rendered_ + done;
-        const int copied = inCache_ ? copyFromCache(out, frames - done, volume, outputFrame)
-                                    : copyFromRing(out, frames - done, volume, outputFrame, pacing);
+        const int copied = copyFromRing(destination + static_cast<std::size_t>(done) * channels_, frames - done,
+                                        volume, rendered_ + done, pacing);
         if (copied == 0)
             break;
         done += copied;
@@ -311,67 +530,9 @@ void PlaybackStream::adoptSeek() noexcept
         return;
     releaseBlock();
     stamp_ = firstStamp(serial);
-    position_ = static_cast<std::int64_t>(request & ((std::uint64_t{1} << kTargetBits) - 1));
-    stampStart_ = position_;
-    ringConsumed_ = false;
-    inCache_ = false;
+    position_ = static_cast<double>(request & ((std::uint64_t{1} << kTargetBits) - 1));
+    step_ = 1;
     ended_ = false;
-    adoptRegion();
-}
-
-// Takes the region the decoder published last. The announcement in
-// cacheInUse_ is checked against activeCache_ again, so the decoder can never
-// refill a cache between our reading its number and our using it.
-void PlaybackStream::adoptRegion() noexcept
-{
-    int slot = activeCache_.load(std::memory_order_seq_cst);
-    while (true) {
-        cacheInUse_.store(slot, std::memory_order_seq_cst);
-        const int confirmed = activeCache_.load(std::memory_order_seq_cst);
-        if (confirmed == slot)
-            break;
-        slot = confirmed;
-    }
-    if (slot < 0) {
-        region_ = ActiveRegion{};
-        return;
-    }
-    const LoopCache& cache = caches_[static_cast<std::size_t>(slot)];
-    region_ = ActiveRegion{slot, cache.a, cache.end, cache.frames};
-}
-
-bool PlaybackStream::atLoopEnd() const noexcept
-{
-    return region_.slot >= 0 && position_ == region_.end;
-}
-
-void PlaybackStream::wrap() noexcept
-{
-    const std::int64_t resume = region_.a + region_.cached;
-    if (ringConsumed_ || resume != stampStart_) {
-        releaseBlock();
-        ++stamp_;
-        wrapTarget_.store(resume, std::memory_order_relaxed);
-        wrapStamp_.store(stamp_, std::memory_order_release);
-        stampStart_ = resume;
-        ringConsumed_ = false;
-    }
-    position_ = region_.a;
-    inCache_ = true;
-}
-
-int PlaybackStream::copyFromCache(float* destination, int frames, float volume, std::int64_t outputFrame) noexcept
-{
-    const LoopCache& cache = caches_[static_cast<std::size_t>(region_.slot)];
-    const std::int64_t offset = position_ - region_.a;
-    const int count = static_cast<int>(std::min<std::int64_t>(frames, region_.cached - offset));
-    copy(destination, cache.samples.data() + offset * static_cast<std::int64_t>(channels_), count, volume,
-         outputFrame);
-    if (position_ == region_.a + region_.cached) {
-        inCache_ = false;
-        adoptRegion();
-    }
-    return count;
 }
 
 int PlaybackStream::copyFromRing(float* destination, int frames, float volume, std::int64_t outputFrame,
@@ -381,26 +542,16 @@ int PlaybackStream::copyFromRing(float* destination, int frames, float volume, s
         return 0;
     if (current_->endOfStream) {
         releaseBlock();
-        if (region_.slot >= 0 && position_ > region_.a && position_ < region_.end) {
-            // The file broke off inside the loop: loop from there.
-            region_.end = position_;
-            region_.cached = std::min(region_.cached, region_.end - region_.a);
-            wrap();
-            return copyFromCache(destination, frames, volume, outputFrame);
-        }
         ended_ = true;
         return 0;
     }
-    std::int64_t count = std::min(frames, current_->frames - currentOffset_);
-    if (region_.slot >= 0 && position_ < region_.end)
-        count = std::min(count, region_.end - position_);
-    copy(destination, current_->samples + static_cast<std::size_t>(currentOffset_) * channels_,
-         static_cast<int>(count), volume, outputFrame);
-    ringConsumed_ = true;
-    currentOffset_ += static_cast<int>(count);
+    const int count = std::min(frames, current_->frames - currentOffset_);
+    copy(destination, current_->samples + static_cast<std::size_t>(currentOffset_) * channels_, count, volume,
+         outputFrame);
+    currentOffset_ += count;
     if (currentOffset_ == current_->frames)
         releaseBlock();
-    return static_cast<int>(count);
+    return count;
 }
 
 bool PlaybackStream::takeBlock(Pacing pacing) noexcept
@@ -414,14 +565,27 @@ bool PlaybackStream::takeBlock(Pacing pacing) noexcept
         }
         if (serialOf(block->stamp) > serialOf(stamp_))
             adoptSeek();  // decoded for a seek this callback has not picked up yet
-        if (block->stamp == stamp_) {
-            current_ = block;
-            currentOffset_ = 0;
-            position_ = block->start;
-            return true;
+        if (isStale(*block)) {
+            free_.push(block);
+            continue;
         }
-        free_.push(block);
+        stamp_ = block->stamp;
+        current_ = block;
+        currentOffset_ = 0;
+        position_ = block->start;
+        step_ = block->step;
+        taken_.store(block->sequence);
+        return true;
     }
+}
+
+// Decoded for an older seek, or replaced by a change.
+bool PlaybackStream::isStale(const Block& block) const noexcept
+{
+    if (serialOf(block.stamp) != serialOf(stamp_) || block.stamp < stamp_)
+        return true;
+    const std::uint64_t latest = latestStamp_.load(std::memory_order_acquire);
+    return block.stamp < latest && block.sequence >= cutSequence_.load(std::memory_order_relaxed);
 }
 
 void PlaybackStream::releaseBlock() noexcept
@@ -445,8 +609,9 @@ void PlaybackStream::copy(float* destination, const float* source, int frames, f
     const std::size_t samples = static_cast<std::size_t>(frames) * channels_;
     for (std::size_t i = 0; i < samples; ++i)
         destination[i] = source[i] * volume;
-    position_ += frames;
+    position_ += frames * step_;
     expectedPosition_ = position_;
+    expectedStep_ = step_;
 }
 
 // Starts a new history entry wherever the output stops continuing the last one.
@@ -454,10 +619,11 @@ void PlaybackStream::note(PlayHistory::Kind kind, std::int64_t outputFrame) noex
 {
     const std::uint32_t serial = serialOf(stamp_);
     const bool continues = noted_ && kind == lastKind_ && serial == lastSerial_ &&
-                           (kind != PlayHistory::Kind::audio || position_ == expectedPosition_);
+                           (kind != PlayHistory::Kind::audio ||
+                            (std::abs(position_ - expectedPosition_) < kSamePlace && step_ == expectedStep_));
     if (continues)
         return;
-    history_.append({outputFrame, position_, serial, kind});
+    history_.append({outputFrame, position_, step_, serial, kind});
     lastKind_ = kind;
     lastSerial_ = serial;
     noted_ = true;

@@ -1,37 +1,49 @@
 #pragma once
 
+#include "models/tempo_setting.h"
 #include "platform/audio/audio_decoder.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/loop_region.h"
+#include "platform/audio/looping_reader.h"
 #include "platform/audio/play_history.h"
 #include "platform/audio/spsc_queue.h"
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace orvanta {
 
-// One prepared track on its way to an output. A decoder thread keeps a small
-// ring of decoded blocks filled (so memory does not depend on the track's
-// length); the output pulls them through render(), which only copies samples
-// and applies the volume.
+class TempoStage;
+
+// One prepared track on its way to an output. A decoder thread runs the chain
+// decoder -> loop wrap (in track time) -> stages (tempo and pitch) and keeps a
+// small ring of finished blocks filled, so memory does not depend on the
+// track's length; the output pulls them through render(), which only copies
+// samples and applies the volume. Each block carries the track position of its
+// first frame and the track frames per frame (the speed), so the play cursor
+// maps back to track time at any speed.
 //
-// Seeks and loop wraps start a new stamp (seek serial, wrap count); blocks
-// decoded for an older stamp are dropped by the output unplayed. The loop
-// region's first half second is decoded ahead into a cache, so the output
-// wraps from B to A within one callback while the decoder moves on behind A.
+// A seek starts a new serial: the output drops everything older unplayed. A
+// change of the loop region or the tempo keeps the audio the output is about
+// to play (23 ms beyond its current block while it runs, 46 ms where stretched
+// audio is involved, none while it stands) and replaces the rest from there,
+// crossfaded where stretched audio meets other audio: the change is heard
+// within 100 ms, without a gap. At 100 % and 0 cents no stage runs: the blocks
+// hold the decoder's samples bit for bit.
 //
-// The control side (seek, loop region, volume, cursor) belongs to one thread,
+// The control side (seek, region, tempo, volume, cursor) belongs to one thread,
 // render() to the output's thread.
 class PlaybackStream final : public AudioRenderer {
 public:
-    explicit PlaybackStream(std::unique_ptr<AudioDecoder> decoder);
+    // Starts at the decoder's position with the tempo.
+    explicit PlaybackStream(std::unique_ptr<AudioDecoder> decoder, const TempoSetting& tempo = {});
     ~PlaybackStream() override;
     PlaybackStream(const PlaybackStream&) = delete;
     PlaybackStream& operator=(const PlaybackStream&) = delete;
@@ -43,8 +55,17 @@ public:
     // stands there. Throws AudioError when the file fails or the decoder does
     // not become free within the timeout.
     void seek(std::int64_t frame);
-    // Returns when the region is in effect for the next frames rendered.
-    void setLoopRegion(const LoopRegion& region);
+    // Returns when the decoder has taken the region: whether it loops.
+    bool setLoopRegion(const LoopRegion& region);
+    // Returns when the decoder has taken the setting.
+    void setTempo(const TempoSetting& tempo);
+    // The setting from the first loop wrap the decoder has not reached yet on:
+    // the pass before it plays out at the tempo it had. Without a loop it waits
+    // for one; setTempo() and seek() let it go.
+    void setTempoAtNextWrap(const TempoSetting& tempo);
+    // Whether an output is pulling: changes made while it does keep the audio
+    // it is about to play.
+    void setRunning(bool running);
     void setVolume(float volume);
 
     struct Cursor {
@@ -59,44 +80,61 @@ public:
 
 private:
     struct Block {
-        std::uint64_t stamp = 0;
-        std::int64_t start = 0;
+        std::uint64_t stamp = 0;  // serial << 32 | the number of changes since
+        std::uint64_t sequence = 0;
+        double start = 0;
+        double step = 1;
         int frames = 0;
         bool endOfStream = false;
+        bool wrapped = false;  // starts a new pass of the loop
         float* samples = nullptr;
     };
-    struct LoopCache {
-        std::int64_t a = 0;
-        std::int64_t end = 0;     // B, or the end of the track
-        std::int64_t frames = 0;  // decoded ahead from A
-        std::vector<float> samples;
+    // What the decoder thread remembers of a block it queued.
+    struct Queued {
+        std::uint64_t stamp = 0;
+        std::uint64_t sequence = 0;
+        double start = 0;
+        int frames = 0;
+        bool wrapped = false;
+        const float* samples = nullptr;
     };
-    struct ActiveRegion {
-        int slot = -1;
-        std::int64_t a = 0;
-        std::int64_t end = 0;
-        std::int64_t cached = 0;
+    // Where a change replaces queued audio, and the start of what it replaces:
+    // stretched audio on either side fades over it.
+    struct Cut {
+        std::uint64_t sequence = 0;
+        double start = 0;
+        bool wrapped = false;
+        bool stretched = false;
+        std::vector<float> replaced;
     };
 
-    // Decoder thread.
+    // Decoder thread (and the control side under the lock).
     void decodeLoop() noexcept;
-    bool prepareLoopCache();
-    int fillLoopCache(const LoopRegion& region);
-    bool followWrap();
+    bool applyChanges();
+    bool queueOutlivesRegion() const;
+    void switchOver();
+    std::optional<Cut> pickCut() const;
+    std::vector<float> continuation();
+    void reposition(double start);
     bool produceBlock();
+    int fillDirect(Block& block);
+    int fillStretched(Block& block);
+    void feedStage();
+    void applyTempoAtWrap();
+    void crossfade(Block& block);
+    void remember(const Block& block);
     Block* blockToFill();
     void startStamp(std::uint64_t stamp);
-    int freeCacheSlot() const;
+    bool stretching() const { return stage_ != nullptr && stageInUse_; }
+    bool isLive(const Queued& queued) const;
     std::unique_lock<std::timed_mutex> lockDecoder();
+    void waitForDecoder(std::unique_lock<std::timed_mutex>& lock);
 
     // Output thread.
     void adoptSeek() noexcept;
-    void adoptRegion() noexcept;
-    bool atLoopEnd() const noexcept;
-    void wrap() noexcept;
-    int copyFromCache(float* destination, int frames, float volume, std::int64_t outputFrame) noexcept;
     int copyFromRing(float* destination, int frames, float volume, std::int64_t outputFrame, Pacing pacing) noexcept;
     bool takeBlock(Pacing pacing) noexcept;
+    bool isStale(const Block& block) const noexcept;
     void releaseBlock() noexcept;
     bool waitForAudio() noexcept;
     void copy(float* destination, const float* source, int frames, float volume, std::int64_t outputFrame) noexcept;
@@ -110,20 +148,38 @@ private:
     std::timed_mutex mutex_;
     std::atomic<bool> controlWaiting_{false};
     std::condition_variable_any wake_;
-    std::condition_variable_any regionBuilt_;
+    std::condition_variable_any applied_;
     std::unique_ptr<AudioDecoder> decoder_;
+    LoopingReader reader_;
+    std::unique_ptr<TempoStage> stage_;  // made when a tempo first asks for it
+    bool stageInUse_ = false;
+    TempoSetting tempo_;
+    std::optional<TempoSetting> tempoAtWrap_;
+    bool finishingPass_ = false;  // the stage lets the pass out before the tempo changes
+    LoopRegion region_;
+    bool regionLoops_ = false;
+    LoopRegion wantedRegion_;
+    TempoSetting wantedTempo_;
+    std::uint64_t wantedVersion_ = 0;
+    std::uint64_t appliedVersion_ = 0;
     std::uint64_t decoderStamp_ = 0;
-    // A block the decoder keeps back for the first audio after a seek or wrap: the
-    // ring is full of stale audio then, and without a spare the output would play
-    // a period of silence before the decoder could start on the new position.
+    std::uint64_t nextSequence_ = 1;
+    std::uint64_t firstSequenceOfStamp_ = 1;
+    std::optional<Cut> pendingCut_;  // the last cut, until the output has reached it
+    std::deque<Queued> queued_;
+    double producedEnd_ = 0;   // where the next block continues the track
+    bool nextWrapped_ = false;  // the next block starts a pass
+    std::vector<float> fadeFrom_;  // the replaced audio the next block fades in over
+    std::vector<float> input_;
+    std::vector<float> leadIn_;
+    // A block the decoder keeps back for the first audio after a seek or a
+    // change: the ring is full of stale audio then, and without a spare the
+    // output would play a period of silence before the decoder could start.
     Block* spare_ = nullptr;
     bool producedForStamp_ = false;
     bool endQueued_ = false;
     bool broken_ = false;
     bool quit_ = false;
-    LoopRegion wantedRegion_;
-    std::uint64_t wantedRegionVersion_ = 0;
-    std::uint64_t builtRegionVersion_ = 0;
 
     // Control side only.
     std::uint32_t serial_ = 0;
@@ -134,12 +190,11 @@ private:
     std::vector<Block> blocks_;
     SpscQueue<Block*> free_;    // output -> decoder
     SpscQueue<Block*> filled_;  // decoder -> output
-    std::array<LoopCache, 3> caches_;
-    std::atomic<int> activeCache_{-1};  // published by the decoder thread
-    std::atomic<int> cacheInUse_{-1};   // announced by the output before it reads a cache
-    std::atomic<std::uint64_t> seekRequest_{0};  // serial << 40 | target
-    std::atomic<std::uint64_t> wrapStamp_{0};
-    std::atomic<std::int64_t> wrapTarget_{0};
+    std::atomic<std::uint64_t> seekRequest_{0};   // serial << 40 | target
+    std::atomic<std::uint64_t> latestStamp_{0};   // decoder -> output
+    std::atomic<std::uint64_t> cutSequence_{0};   // older stamps' blocks from here on are stale
+    std::atomic<std::uint64_t> taken_{0};         // output -> decoder: the last block played
+    std::atomic<bool> running_{false};
     std::atomic<float> volume_{1.0f};
     PlayHistory history_;
     std::mutex audioMutex_;
@@ -147,19 +202,17 @@ private:
 
     // Output thread only.
     std::uint64_t stamp_ = 0;
-    std::int64_t position_ = 0;
-    std::int64_t stampStart_ = 0;  // where the ring's audio for stamp_ begins
-    bool ringConsumed_ = false;
+    double position_ = 0;
+    double step_ = 1;
     Block* current_ = nullptr;
     int currentOffset_ = 0;
-    ActiveRegion region_;
-    bool inCache_ = false;
     bool ended_ = false;
     std::int64_t rendered_ = 0;
     bool noted_ = false;
     PlayHistory::Kind lastKind_ = PlayHistory::Kind::silence;
     std::uint32_t lastSerial_ = 0;
-    std::int64_t expectedPosition_ = -1;  // where the last audio stretch would go on
+    double expectedPosition_ = -1;  // where the last audio stretch would go on
+    double expectedStep_ = 1;
 
     std::thread decoderThread_;
 };

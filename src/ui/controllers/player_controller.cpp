@@ -270,6 +270,7 @@ void PlayerController::_loadTrack(const TrackItemPtr& track, bool autoPlay)
         _currentTrack = track;
         storageService.saveLastSelected(track->slot, track->key);
         loop.set(storageService.getTrackLoopIgnoringSlot(track->key));
+        tempo.set(storageService.getTrackTempoIgnoringSlot(track->key));
         _trackChanged = true;
         _manualSeek = false;
         _hasPlayed = false;
@@ -277,6 +278,9 @@ void PlayerController::_loadTrack(const TrackItemPtr& track, bool autoPlay)
         duration.set(std::nullopt);
         _stopStopwatch(true);
         audioService->loadFile(track->path, volume.value());
+        // A new file starts untouched.
+        if (!tempo.value().neutral())
+            audioService->setTempo(tempo.value());
         _announce();
         if (autoPlay)
             play();
@@ -302,6 +306,7 @@ void PlayerController::dispose()
     loop.dispose();
     playFromAAfterTrackChange.dispose();
     playbackState.dispose();
+    tempo.dispose();
     _settleTimer.reset();
 }
 
@@ -536,6 +541,43 @@ void PlayerController::_seekToLoopStartIfNeeded()
                         (!_trackChanged || playFromAAfterTrackChange.value());
     if (wanted)
         seek(seekTarget(current->a), false);
+}
+
+// ---- tempo and pitch ----------------------------------------------------------------
+
+void PlayerController::setSpeed(double speed)
+{
+    _applyTempo({speed, tempo.value().pitch});
+}
+
+void PlayerController::changeTempoBy(int percent)
+{
+    _applyTempo({tempo.value().speed + percent / 100.0, tempo.value().pitch});
+}
+
+void PlayerController::setPitch(double semitones)
+{
+    _applyTempo({tempo.value().speed, semitones});
+}
+
+void PlayerController::changePitchBy(double semitones)
+{
+    _applyTempo({tempo.value().speed, tempo.value().pitch + semitones});
+}
+
+// The setting is the user's also when the engine fails to take it: it is kept and
+// comes back with the track.
+void PlayerController::_applyTempo(const TempoSetting& wanted)
+{
+    if (_disposed || !_currentTrack)
+        return;
+    const TempoSetting setting = wanted.normalized();
+    if (setting == tempo.value())
+        return;
+    tempo.set(setting);
+    storageService.saveTrackTempo(_currentTrack->key, setting);
+    _attempt(QStringLiteral("Tempo konnte nicht geändert werden: "), [this, &setting] { audioService->setTempo(setting); });
+    _announce();
 }
 
 // ---- the loop exchange -------------------------------------------------------------

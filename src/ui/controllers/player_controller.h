@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/import_stats.h"
+#include "models/tempo_setting.h"
 #include "models/track_item.h"
 #include "models/track_loop.h"
 #include "services/audio_playback_state.h"
@@ -58,6 +59,7 @@ public:
     ObservableValue<TrackLoopPtr> loop{TrackLoop::defaultLoop()};
     ObservableValue<bool> playFromAAfterTrackChange{false};
     ObservableValue<AudioPlaybackState> playbackState{AudioPlaybackState::stopped};
+    ObservableValue<TempoSetting> tempo{TempoSetting{}};
 
     // The last error to show; the page clears it when the user confirms it.
     std::optional<QString> errorMessage;
@@ -100,6 +102,13 @@ public:
                     std::optional<bool> enabled = std::nullopt);
     void setPlayFromAAfterTrackChange(bool value);
 
+    // Speed and pitch of the loaded track, remembered for its key; without a track they
+    // do nothing. Values are taken to the nearest step (1 %, one cent) inside the ranges.
+    void setSpeed(double speed);
+    void changeTempoBy(int percent);
+    void setPitch(double semitones);
+    void changePitchBy(double semitones);
+
     static double _quantizeSeconds(double seconds);
 
     // The loop exchange. Each yields nullopt when a dialog was cancelled and lets the
@@ -134,6 +143,7 @@ private:
     void _handleLoopJump(microseconds position);
     void _finishLoopJump(microseconds target);
     void _seekToLoopStartIfNeeded();
+    void _applyTempo(const TempoSetting& wanted);
 
     void _startStopwatch();
     void _pauseStopwatch();

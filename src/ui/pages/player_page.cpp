@@ -26,6 +26,7 @@
 #include "ui/widgets/message_banner.h"
 #include "ui/widgets/playback_state_icon.h"
 #include "ui/widgets/slot_panel.h"
+#include "ui/widgets/tempo_row.h"
 #include "utils/guard.h"
 #include "utils/time_utils.h"
 
@@ -277,6 +278,8 @@ QWidget* PlayerPage::buildControlsCard(QWidget* parent)
     column->addSpacing(kSectionGap);
 
     column->addWidget(buildTransportRow(card));
+    column->addSpacing(kRowSpacing);
+    column->addWidget(buildTempoRow(card));
 
     // A divider is a hairline in the middle of its height.
     column->addSpacing(kDividerHeight / 2 - 1);
@@ -315,6 +318,28 @@ QWidget* PlayerPage::buildTransportRow(QWidget* parent)
             guard([this](int value) { _controller->setVolume(static_cast<double>(value) / kVolumeSteps); }));
     flow->addWidget(volumeGroup);
     return row;
+}
+
+QWidget* PlayerPage::buildTempoRow(QWidget* parent)
+{
+    tempoRow_ = new TempoRow(parent);
+    // After every request the row shows the controller's setting again, also when the
+    // request changed nothing (a cent beyond +12 semitones).
+    tempoRow_->setHandlers({
+        [this](double speed) {
+            _controller->setSpeed(speed);
+            _showTempo();
+        },
+        [this](int percent) {
+            _controller->changeTempoBy(percent);
+            _showTempo();
+        },
+        [this](double semitones) {
+            _controller->setPitch(semitones);
+            _showTempo();
+        },
+    });
+    return tempoRow_;
 }
 
 QWidget* PlayerPage::buildLoopSection(QWidget* parent)
@@ -377,6 +402,7 @@ void PlayerPage::listenToTheController()
     controller.duration.addListener([this] { _showPosition(); });
     controller.stopwatchElapsed.addListener([this] { _showStopwatch(); });
     controller.volume.addListener([this] { _showVolume(); });
+    controller.tempo.addListener([this] { _showTempo(); });
     controller.loop.addListener([this] { _showLoop(); });
     controller.playFromAAfterTrackChange.addListener([this] { _showPlayFromA(); });
 }
@@ -390,6 +416,7 @@ void PlayerPage::redraw()
     _showPosition();
     _showStopwatch();
     _showVolume();
+    _showTempo();
     _showLoop();
     _showPlayFromA();
     _showSlots();
@@ -449,6 +476,12 @@ void PlayerPage::_showVolume()
 {
     const QSignalBlocker quiet(volume_);
     volume_->setValue(static_cast<int>(std::lround(_controller->volume.value() * kVolumeSteps)));
+}
+
+void PlayerPage::_showTempo()
+{
+    tempoRow_->setTempo(_controller->tempo.value());
+    tempoRow_->setEnabled(_controller->currentTrack() != nullptr);
 }
 
 void PlayerPage::_showLoop()

@@ -24,6 +24,7 @@ class MessageBanner;
 class PlaybackStateIcon;
 class PlayerController;
 class SlotArea;
+class TempoRow;
 class StorageService;
 
 // Makes the player instance of the audio component (the engine in the program, a fake
@@ -69,6 +70,7 @@ public:
     QPushButton* pauseButton() const { return pause_; }
     QPushButton* stopButton() const { return stop_; }
     QSlider* volumeSlider() const { return volume_; }
+    TempoRow* tempoRow() const { return tempoRow_; }
     QCheckBox* loopEnabledBox() const { return loopEnabled_; }
     QCheckBox* playFromABox() const { return playFromA_; }
     LoopPointField* fieldA() const { return fieldA_; }
@@ -92,6 +94,7 @@ private:
     QWidget* buildBody();
     QWidget* buildControlsCard(QWidget* parent);
     QWidget* buildTransportRow(QWidget* parent);
+    QWidget* buildTempoRow(QWidget* parent);
     QWidget* buildLoopSection(QWidget* parent);
     void wireSlotPanels();
     void listenToTheController();
@@ -102,6 +105,7 @@ private:
     void _showPosition();
     void _showStopwatch();
     void _showVolume();
+    void _showTempo();
     void _showLoop();
     void _showPlayFromA();
     void _showSlots();
@@ -134,6 +138,7 @@ private:
     QPushButton* pause_ = nullptr;
     QPushButton* stop_ = nullptr;
     QSlider* volume_ = nullptr;
+    TempoRow* tempoRow_ = nullptr;
     QCheckBox* loopEnabled_ = nullptr;
     QCheckBox* playFromA_ = nullptr;
     QPushButton* setA_ = nullptr;

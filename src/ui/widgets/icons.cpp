@@ -83,4 +83,19 @@ QIcon stoppedIcon(const QColor& color)
     });
 }
 
+QIcon resetIcon(const QColor& color)
+{
+    return drawIcon([&](QPainter& painter) {
+        painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        // Three quarters of a circle, open at the top left, with the arrow head there.
+        painter.drawArc(QRectF(5, 5, 14, 14), 135 * 16, -270 * 16);
+        QPainterPath head;
+        head.moveTo(5.5, 4.5);
+        head.lineTo(6.2, 9.8);
+        head.lineTo(11.2, 8.6);
+        painter.drawPath(head);
+    });
+}
+
 }  // namespace orvanta

@@ -13,5 +13,7 @@ QIcon moreVertIcon(const QColor& color);
 QIcon playingIcon(const QColor& color);
 QIcon pausedIcon(const QColor& color);
 QIcon stoppedIcon(const QColor& color);
+// A circular arrow: back to the neutral value.
+QIcon resetIcon(const QColor& color);
 
 }  // namespace orvanta
