@@ -50,9 +50,10 @@ TEST_F(PlayerPageTest, TheTempoRowAsksTheControllerByMouseAndKeyboard)
         {"−5 %", [&] { QTest::mouseClick(row.slowerButton(), Qt::LeftButton); }, {0.95, 0.0}},
         {"+5 % twice", [&] { QTest::mouseClick(row.fasterButton(), Qt::LeftButton);
                              QTest::mouseClick(row.fasterButton(), Qt::LeftButton); }, {1.05, 0.0}},
-        {"arrow key on the slider", [&] { row.slider()->setFocus(); QTest::keyClick(row.slider(), Qt::Key_Left); },
-         {1.04, 0.0}},
-        {"page key on the slider", [&] { QTest::keyClick(row.slider(), Qt::Key_PageDown); }, {0.99, 0.0}},
+        // The arrow keys seek window-wide, also on the focused slider; its page keys remain.
+        {"page up on the slider", [&] { row.slider()->setFocus(); QTest::keyClick(row.slider(), Qt::Key_PageUp); },
+         {1.10, 0.0}},
+        {"page down on the slider", [&] { QTest::keyClick(row.slider(), Qt::Key_PageDown); }, {1.05, 0.0}},
         {"double-click on the slider", [&] { QTest::mouseDClick(row.slider(), Qt::LeftButton); }, {1.0, 0.0}},
         {"a semitone up", [&] { QTest::keyClick(row.semitoneBox(), Qt::Key_Up); }, {1.0, 1.0}},
         {"cents typed", [&] {
@@ -60,7 +61,7 @@ TEST_F(PlayerPageTest, TheTempoRowAsksTheControllerByMouseAndKeyboard)
              QTest::keyClicks(row.centBox(), "-30");
              QTest::keyClick(row.centBox(), Qt::Key_Return);
          }, {1.0, 0.7}},
-        {"tempo reset", [&] { QTest::keyClick(row.slider(), Qt::Key_Left);
+        {"tempo reset", [&] { QTest::keyClick(row.slider(), Qt::Key_PageDown);
                               QTest::mouseClick(row.speedResetButton(), Qt::LeftButton); }, {1.0, 0.7}},
         {"pitch reset", [&] { QTest::mouseClick(row.pitchResetButton(), Qt::LeftButton); }, {1.0, 0.0}},
     };
