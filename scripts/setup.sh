@@ -25,7 +25,7 @@ packages=(
 for extra in "$@"; do
   case "$extra" in
     fixtures) packages+=(ffmpeg) ;;
-    display)  packages+=(xvfb xdotool imagemagick x11-utils) ;;
+    display)  packages+=(xvfb xdotool imagemagick x11-utils libx11-dev) ;;
     fuzz)     packages+=(clang-14 libclang-rt-14-dev) ;;
     bench)    packages+=(libleveldb-dev) ;;
     *) echo "setup.sh: unknown extra '$extra' (fixtures, display, fuzz, bench)" >&2; exit 2 ;;

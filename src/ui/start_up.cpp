@@ -3,6 +3,7 @@
 #include "platform/audio/audio_engine.h"
 #include "platform/instance/instance_client.h"
 #include "platform/qt_dialogs.h"
+#include "platform/termination_signals.h"
 #include "services/storage_service.h"
 #include "ui/controllers/player_controller.h"
 #include "ui/desktop/desktop_integration.h"
@@ -33,6 +34,11 @@ int runOrvanta(QApplication& application)
     if (handToRunningInstance(socketPath, paths))
         return EXIT_SUCCESS;
 
+    // Ending by a signal is ending as the user does: every window closes, so the program
+    // leaves by the same path and the box files end up the same.
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &application,
+                     &QApplication::closeAllWindows);
     applyTheme(application);
 
     tarnel::TarnelImpl store;

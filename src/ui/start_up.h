@@ -15,7 +15,8 @@ class StorageService;
 
 // Everything the program does once its application object exists: the theme, the
 // storage opened in the documents folder before the window shows, the window with the
-// player page as its home, and the event loop. Returns the program's exit code.
+// player page as its home, and the event loop. SIGTERM, SIGINT and SIGHUP close every
+// window, as the user's close does. Returns the program's exit code.
 int runOrvanta(QApplication& application);
 
 // Opens the storage in the user's documents folder, the one wait before the window

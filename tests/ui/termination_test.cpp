@@ -1,0 +1,293 @@
+#include "path_text.h"
+#include "scripted_alerts.h"
+#include "scripted_dialogs.h"
+#include "temp_dir.h"
+#include "x11_close_request.h"
+
+#include "platform/audio/audio_engine.h"
+#include "platform/qt_dialogs.h"
+#include "platform/termination_signals.h"
+#include "services/practice_log_service.h"
+#include "services/storage_service.h"
+#include "ui/pages/player_page.h"
+#include "ui/tessilo_app.h"
+
+#include <tarnel/tarnel.h>
+
+#include <QElapsedTimer>
+#include <QListView>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+
+namespace orvanta::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TerminationSignals, EachRequestToEndArrivesInTheEventLoop)
+{
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction before {};
+        sigaction(number, nullptr, &before);
+        {
+            TerminationSignals watcher;
+            QSignalSpy received(&watcher, &TerminationSignals::received);
+            std::raise(number);
+            ASSERT_TRUE(received.wait(5000)) << number;
+            EXPECT_EQ(received.takeFirst().at(0).toInt(), number);
+        }
+        struct sigaction after {};
+        sigaction(number, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before.sa_handler) << "the handling before is back";
+    }
+}
+
+// 30 seconds of silence as a 16-bit mono WAV file at 8 kHz.
+std::string silentWav()
+{
+    constexpr std::uint32_t kRate = 8000;
+    constexpr std::uint32_t kDataBytes = 30 * kRate * 2;
+    std::string wav = "RIFF";
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    put(36 + kDataBytes, 4);
+    wav += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(1, 2);  // mono
+    put(kRate, 4);
+    put(kRate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    wav += "data";
+    put(kDataBytes, 4);
+    wav.append(kDataBytes, '\0');
+    return wav;
+}
+
+// A home whose documents hold slot 1: a folder with one long track, selected last time.
+fs::path prepareHome(const TempDir& home)
+{
+    const fs::path music = home.write("Musik/Lang.wav", silentWav()).parent_path();
+    const fs::path documents = home / "Documents";
+    fs::create_directories(documents);
+    tarnel::TarnelImpl store;
+    StorageService storage(store);
+    storage.initialize(qstr(documents));
+    storage.saveSlotSource(*SlotSource::make(1, SlotMode::directory, QStringLiteral("[Ordner] Musik"), qstr(music), {}));
+    storage.saveLastSelected(1, QStringLiteral("fs:1:Lang.wav"));
+    return documents;
+}
+
+// Where the first track of slot 1 shows in the window, found by building the same
+// window here (offscreen, at the same resolution as the display below).
+QPoint firstTrackOfSlot1()
+{
+    const TempDir home;
+    const fs::path documents = prepareHome(home);
+    tarnel::TarnelImpl store;
+    StorageService storage(store);
+    storage.initialize(qstr(documents));
+    QtDialogs dialogs;
+    ScriptedAlerts alerts;
+    TessiloApp window([&] { return new PlayerPage(storage, dialogs, alerts, createAudioEngine); });
+    window.show();
+    auto* list = window.findChild<QListView*>(QStringLiteral("slot-1-list"));
+    if (list == nullptr)
+        return {};
+    QElapsedTimer waited;
+    waited.start();
+    while (list->model()->rowCount() == 0 && waited.elapsed() < 10'000)
+        QTest::qWait(20);
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    return list->viewport()->mapTo(&window, row.center());
+}
+
+// What an end of the program leaves in the documents folder: every file with its
+// bytes, but for the practice log only the pieces and whether time was recorded, since
+// two runs play for different times.
+struct LeftBehind {
+    std::map<std::string, std::string> files;
+    QStringList practisedPieces;
+    bool timeRecorded = false;
+
+    friend bool operator==(const LeftBehind&, const LeftBehind&) = default;
+};
+
+LeftBehind leftIn(const fs::path& documents)
+{
+    LeftBehind left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(documents)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("practicelog."))
+            left.files[name] = readFile(entry.path());
+    }
+    tarnel::TarnelImpl store;
+    StorageService storage(store);
+    storage.initialize(qstr(documents));
+    ScriptedDialogs dialogs;
+    const PracticeHistory history = PracticeLogService(storage, dialogs).history();
+    left.practisedPieces = history.pieces();
+    for (const PracticeDay& day : history.days())
+        left.timeRecorded = left.timeRecorded || day.totalSeconds() > 0.0;
+    return left;
+}
+
+void PrintTo(const LeftBehind& left, std::ostream* out)
+{
+    for (const auto& [name, bytes] : left.files)
+        *out << name << " (" << bytes.size() << " bytes) ";
+    *out << "practised " << left.practisedPieces.join(QLatin1Char(',')).toStdString()
+         << (left.timeRecorded ? " with time" : " without time");
+}
+
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(const QString& xvfb)
+    {
+        // 96 dots per inch, as the offscreen window that found the track row.
+        process_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("1400x900x24"), QStringLiteral("-dpi"),
+                              QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (process_.waitForReadyRead(10'000))
+            name_ = QLatin1Char(':') + QString::fromLatin1(process_.readLine()).trimmed();
+    }
+    ~VirtualDisplay()
+    {
+        process_.terminate();
+        process_.waitForFinished();
+    }
+
+    // Empty when the display did not start.
+    const QString& name() const { return name_; }
+
+private:
+    QProcess process_;
+    QString name_;
+};
+
+enum class Ending { sigterm, windowClose };
+
+struct Outcome {
+    bool played = false;
+    bool ended = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int exitCode = -1;
+};
+
+// Starts the program, plays slot 1's track with a double click on its row, and ends
+// the program while the sound device writes what it plays to a file.
+Outcome playThenEnd(const VirtualDisplay& display, const QString& xdotool, const TempDir& home, QPoint row,
+                    Ending ending)
+{
+    const fs::path played = home / "played.raw";
+    fs::remove(played);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("HOME"), qstr(home.path()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), qstr(home / ".config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), qstr(home / ".local/share"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), qstr(home.path()));
+    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+    environment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), qstr(played));
+    // The keyboard library of the X platform reads a counted, unterminated string with
+    // strndup, which strict string checks would take for an overflow.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
+
+    QProcess orvanta;
+    orvanta.setProcessEnvironment(environment);
+    orvanta.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    orvanta.start(QStringLiteral(ORVANTA_BINARY), {});
+    Outcome outcome;
+    if (!orvanta.waitForStarted())
+        return outcome;
+    const auto xdo = [&](const QStringList& arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(xdotool, arguments);
+        return tool.waitForFinished(30'000) ? QString::fromLatin1(tool.readAllStandardOutput()) : QString();
+    };
+    const QString window = xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--name"), QStringLiteral("^orvanta$")})
+                               .split(QLatin1Char('\n'))
+                               .first();
+    // The slots fill in after the first frame: double-click until the sound starts.
+    for (int attempt = 0; attempt < 20 && !window.isEmpty() && !outcome.played; ++attempt) {
+        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(row.x()),
+             QString::number(row.y()), QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+             QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+        for (int wait = 0; wait < 10 && !outcome.played; ++wait) {
+            QTest::qWait(100);
+            outcome.played = fs::exists(played) && fs::file_size(played) > 0;
+        }
+    }
+    if (outcome.played) {
+        if (ending == Ending::sigterm)
+            orvanta.terminate();
+        else
+            requestWindowClose(display.name(), window.toULong());
+        outcome.ended = orvanta.waitForFinished(10'000);
+    }
+    if (!outcome.ended) {
+        orvanta.kill();
+        orvanta.waitForFinished();
+        return outcome;
+    }
+    outcome.status = orvanta.exitStatus();
+    outcome.exitCode = orvanta.exitCode();
+    return outcome;
+}
+
+// The program itself, playing: SIGTERM ends it cleanly, and the box files are left
+// exactly as closing the window leaves them, the time played recorded in the practice
+// log included. Needs Xvfb and xdotool.
+TEST(Termination, SigtermWhilePlayingEndsTheProgramAsClosingTheWindowDoes)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xvfb.isEmpty() || xdotool.isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh display)";
+    const QPoint row = firstTrackOfSlot1();
+    ASSERT_FALSE(row.isNull()) << "slot 1 shows no track";
+
+    const TempDir home;
+    const fs::path documents = prepareHome(home);
+    const fs::path before = home / "before";
+    fs::copy(documents, before);
+    const VirtualDisplay display(xvfb);
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+
+    LeftBehind left[2];
+    for (const Ending ending : {Ending::sigterm, Ending::windowClose}) {
+        const char* name = ending == Ending::sigterm ? "SIGTERM" : "window close";
+        fs::remove_all(documents);
+        fs::copy(before, documents);
+        const Outcome outcome = playThenEnd(display, xdotool, home, row, ending);
+        ASSERT_TRUE(outcome.played) << name << ": the track did not start";
+        ASSERT_TRUE(outcome.ended) << name << ": the program did not end";
+        EXPECT_EQ(outcome.status, QProcess::NormalExit) << name;
+        EXPECT_EQ(outcome.exitCode, 0) << name;
+        left[static_cast<int>(ending)] = leftIn(documents);
+    }
+    EXPECT_EQ(left[0], left[1]);
+    EXPECT_EQ(left[0].practisedPieces, QStringList{QStringLiteral("Lang.wav")});
+    EXPECT_TRUE(left[0].timeRecorded);
+}
+
+}  // namespace
+}  // namespace orvanta::test
