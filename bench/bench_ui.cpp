@@ -5,7 +5,11 @@
 //     one warm-up run, then the median of five;
 //   - the whole program's CPU time while it plays a track with the window shown, over
 //     60 seconds (a number of seconds as the argument changes that), untouched and with
-//     the tempo at 75 % and the pitch at +2 semitones (budget 20 % of one core).
+//     the tempo at 75 % and the pitch at +2 semitones (budget 20 % of one core);
+//   - how long the process outlives its window: from the window's close to the end of
+//     the process, never played, while playing and after playback was paused; and from
+//     SIGTERM while playing to the end: one warm-up run, then the median of eleven
+//     (`bench_ui exit` measures only these).
 // Each run is a child process of this one that runs the program's own start-up with a
 // probe added; the parent prepares the documents folders and prints the figures.
 
@@ -45,12 +49,16 @@ using namespace orvanta;
 
 constexpr int kTracksPerSlot = 1000;
 constexpr int kRuns = 5;
+// An exit takes a tenth of a second and varies with what else the machine does.
+constexpr int kExitRuns = 11;
 constexpr int kDefaultPlayingSeconds = 60;
 // Playback settles (the device opens, the first buffers fill) before CPU is counted.
 constexpr int kSettleMilliseconds = 2000;
 constexpr double kStartBudgetMs = 400.0;
 constexpr double kCpuBudgetPercent = 5.0;
 constexpr double kStretchedCpuBudgetPercent = 20.0;
+constexpr double kExitBudgetMs = 200.0;
+constexpr double kTerminateBudgetMs = 1000.0;
 
 long long monotonicNanoseconds()
 {
@@ -185,6 +193,76 @@ int playingChild(QApplication& application, int seconds, double speed, double pi
     return runOrvanta(application);
 }
 
+// What the program does before it is asked to end.
+enum class BeforeExit { idle, playing, paused };
+
+// Runs `then` once slot 1's track has been playing for a while (paused again for
+// BeforeExit::paused), or right after the first frame for BeforeExit::idle.
+void prepareExit(BeforeExit before, std::function<void()> then)
+{
+    constexpr int kPlayMilliseconds = 1500;
+    constexpr int kPausedMilliseconds = 300;
+    if (before == BeforeExit::idle) {
+        QTimer::singleShot(kPausedMilliseconds, then);
+        return;
+    }
+    QTimer::singleShot(100, [=] {
+        PlayerController& controller = playerPage()->controller();
+        controller.activateSelectedTrack(1);
+        QTimer::singleShot(kPlayMilliseconds, [=] {
+            if (playerPage()->controller().playbackState.value() != AudioPlaybackState::playing) {
+                std::fprintf(stderr, "no track is playing\n");
+                QCoreApplication::exit(1);
+                return;
+            }
+            if (before == BeforeExit::paused)
+                playerPage()->controller().pause();
+            QTimer::singleShot(kPausedMilliseconds, then);
+        });
+    });
+}
+
+void printStamp(const char* what)
+{
+    std::printf("%s %lld\n", what, monotonicNanoseconds());
+    std::fflush(stdout);
+}
+
+// Closes the window as its close button does and prints when, when the event loop
+// ends and when the program's start-up function has returned (its window, player page
+// and storage are gone then).
+int closingChild(QApplication& application, BeforeExit before)
+{
+    FirstFrameProbe probe([=] {
+        prepareExit(before, [] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (qobject_cast<TessiloApp*>(window) != nullptr) {
+                    printStamp("closing");
+                    window->close();
+                }
+            }
+        });
+    });
+    application.installEventFilter(&probe);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { printStamp("quitting"); });
+    const int code = runOrvanta(application);
+    printStamp("returned");
+    return code;
+}
+
+// Says when it plays; the parent then sends SIGTERM.
+int terminatedChild(QApplication& application)
+{
+    FirstFrameProbe probe([] {
+        prepareExit(BeforeExit::playing, [] {
+            std::printf("playing\n");
+            std::fflush(stdout);
+        });
+    });
+    application.installEventFilter(&probe);
+    return runOrvanta(application);
+}
+
 // ---- the parent -------------------------------------------------------------------
 
 // A home folder whose documents hold the stored slots.
@@ -249,7 +327,7 @@ struct ChildRun {
     QString output;
 };
 
-ChildRun runChild(const VirtualDisplay& display, const Home& home, const QStringList& arguments, int timeoutMs)
+QProcessEnvironment childEnvironment(const VirtualDisplay& display, const Home& home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display.name());
@@ -258,9 +336,13 @@ ChildRun runChild(const VirtualDisplay& display, const Home& home, const QString
     environment.insert(QStringLiteral("HOME"), home.dir.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.dir.filePath(QStringLiteral(".config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.dir.filePath(QStringLiteral(".local/share")));
+    return environment;
+}
 
+ChildRun runChild(const VirtualDisplay& display, const Home& home, const QStringList& arguments, int timeoutMs)
+{
     QProcess child;
-    child.setProcessEnvironment(environment);
+    child.setProcessEnvironment(childEnvironment(display, home));
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     ChildRun run;
     run.startedAt = monotonicNanoseconds();
@@ -342,6 +424,126 @@ void measurePlaying(const VirtualDisplay& display, int seconds, double speed, do
                 untouched ? kCpuBudgetPercent : kStretchedCpuBudgetPercent);
 }
 
+// Milliseconds from the child's close of its window to the end of the event loop, to
+// the return of the start-up function, to the end of the application object and to the
+// end of the process.
+struct ExitPhases {
+    double quit = 0.0;
+    double returned = 0.0;
+    double destroyed = 0.0;
+    double ended = 0.0;
+};
+
+std::optional<ExitPhases> closeToExit(const VirtualDisplay& display, const Home& home, const char* before)
+{
+    QProcess child;
+    child.setProcessEnvironment(childEnvironment(display, home));
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--close"), QString::fromLatin1(before)});
+    if (!child.waitForFinished(30'000)) {
+        child.kill();
+        child.waitForFinished();
+        return std::nullopt;
+    }
+    const long long ended = monotonicNanoseconds();
+    long long closing = 0;
+    long long quitting = 0;
+    long long returned = 0;
+    long long destroyed = 0;
+    if (child.exitCode() != 0 || std::sscanf(child.readAllStandardOutput().constData(),
+                                             "closing %lld quitting %lld returned %lld destroyed %lld", &closing,
+                                             &quitting, &returned, &destroyed) != 4)
+        throw std::runtime_error(std::string("the closing child failed: ") + before);
+    const auto ms = [&](long long at) { return static_cast<double>(at - closing) / 1e6; };
+    return ExitPhases{ms(quitting), ms(returned), ms(destroyed), ms(ended)};
+}
+
+// Milliseconds from SIGTERM to the end of the process, or none when it is still running
+// ten seconds later.
+std::optional<double> terminateToExit(const VirtualDisplay& display, const Home& home)
+{
+    QProcess child;
+    child.setProcessEnvironment(childEnvironment(display, home));
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--terminate")});
+    if (!child.waitForReadyRead(30'000))
+        throw std::runtime_error("the terminated child did not start playing");
+    const long long sent = monotonicNanoseconds();
+    child.terminate();
+    const bool ended = child.waitForFinished(10'000);
+    const long long endedAt = monotonicNanoseconds();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+        return std::nullopt;
+    }
+    return static_cast<double>(endedAt - sent) / 1e6;
+}
+
+// Runs one warm-up and then kExitRuns measurements; the figures of the runs that ended.
+template <typename Figure>
+std::vector<Figure> exitRuns(const std::function<std::optional<Figure>()>& run, int& stuck)
+{
+    std::vector<Figure> figures;
+    for (int i = 0; i <= kExitRuns; ++i) {
+        const std::optional<Figure> figure = run();
+        if (!figure)
+            ++stuck;
+        else if (i > 0)  // the first run warms the caches
+            figures.push_back(*figure);
+    }
+    return figures;
+}
+
+std::string spread(std::vector<double> values)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "median %.1f ms of %zu runs (min %.1f, max %.1f)", median(values), values.size(),
+                  *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
+    return text;
+}
+
+void printCloseFigure(const char* before, const VirtualDisplay& display, const Home& home)
+{
+    int stuck = 0;
+    const std::vector<ExitPhases> runs =
+        exitRuns<ExitPhases>([&] { return closeToExit(display, home, before); }, stuck);
+    if (runs.empty()) {
+        std::printf("window close to process end, %s: the process did not end in any run\n", before);
+        return;
+    }
+    std::vector<double> quit, returned, destroyed, ended, total;
+    for (const ExitPhases& phases : runs) {
+        quit.push_back(phases.quit);
+        returned.push_back(phases.returned - phases.quit);
+        destroyed.push_back(phases.destroyed - phases.returned);
+        ended.push_back(phases.ended - phases.destroyed);
+        total.push_back(phases.ended);
+    }
+    std::printf("window close to process end, %s: %s; budget %.0f ms\n", before, spread(total).c_str(), kExitBudgetMs);
+    std::printf("  medians: to the end of the event loop %.1f ms, window, player page and storage gone %.1f ms, "
+                "application object gone %.1f ms, process end %.1f ms\n",
+                median(quit), median(returned), median(destroyed), median(ended));
+}
+
+void measureExit(const VirtualDisplay& display)
+{
+    Home home;
+    const QString folder = home.makeFolder(QStringLiteral("Lang"));
+    writeFile(folder + QStringLiteral("/Lang.wav"), sineWave(60));
+    home.storeSlots({folder});
+    for (const char* before : {"never played", "while playing", "after playback paused"})
+        printCloseFigure(before, display, home);
+    int stuck = 0;
+    const std::vector<double> terminated =
+        exitRuns<double>([&] { return terminateToExit(display, home); }, stuck);
+    if (terminated.empty())
+        std::printf("SIGTERM to process end, while playing: the process did not end in any run\n");
+    else
+        std::printf("SIGTERM to process end, while playing: %s%s; budget %.0f ms\n", spread(terminated).c_str(),
+                    stuck > 0 ? " - some runs did not end" : "", kTerminateBudgetMs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -356,15 +558,38 @@ int main(int argc, char** argv)
         return playingChild(application, std::atoi(argv[2]), std::atof(argv[3]), std::atof(argv[4]));
     }
 
+    if (argc >= 3 && std::strcmp(argv[1], "--close") == 0) {
+        const std::string before = argv[2];
+        int code = 0;
+        {
+            QApplication application(argc, argv);
+            code = closingChild(application, before == "never played"    ? BeforeExit::idle
+                                             : before == "while playing" ? BeforeExit::playing
+                                                                         : BeforeExit::paused);
+        }
+        printStamp("destroyed");
+        return code;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--terminate") == 0) {
+        QApplication application(argc, argv);
+        return terminatedChild(application);
+    }
+
     QCoreApplication application(argc, argv);
+    const bool onlyExit = argc >= 2 && std::strcmp(argv[1], "exit") == 0;
     const int seconds = argc >= 2 ? std::atoi(argv[1]) : kDefaultPlayingSeconds;
     try {
         const VirtualDisplay display;
+        if (onlyExit) {
+            measureExit(display);
+            return 0;
+        }
         measureFirstFrame(display);
         const int playing = seconds > 0 ? seconds : kDefaultPlayingSeconds;
         measurePlaying(display, playing, 1.0, 0.0);
         measurePlaying(display, playing, 0.75, 0.0);
         measurePlaying(display, playing, 1.0, 2.0);
+        measureExit(display);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_ui: %s\n", error.what());
         return 1;
