@@ -13,6 +13,9 @@ public:
     QtTimerHandle(std::chrono::milliseconds interval, bool repeating, std::function<void()> callback)
     {
         _timer.setSingleShot(!repeating);
+        // A coarse timer may fire up to 5 % early: the loop's settle time and the
+        // stopwatch's tick would be cut short.
+        _timer.setTimerType(Qt::PreciseTimer);
         _timer.setInterval(interval);
         QObject::connect(&_timer, &QTimer::timeout, [callback = std::move(callback)] { guarded(callback); });
         _timer.start();

@@ -22,7 +22,7 @@ public:
     virtual std::unique_ptr<TimerHandle> after(std::chrono::milliseconds delay, std::function<void()> fire) = 0;
 };
 
-// The event loop's timers and a steady clock.
+// The event loop's timers, precise to the millisecond, and a steady clock.
 class QtTimeSource : public TimeSource {
 public:
     std::chrono::microseconds now() const override;
