@@ -219,16 +219,31 @@ TEST_F(PlayerPageTest, SubmittedFieldsCommitOnlyFiniteNumbers)
     }
 }
 
-TEST_F(PlayerPageTest, OnlyTheMainReturnKeySubmits)
+TEST_F(PlayerPageTest, ReturnAndTheKeypadsEnterSubmit)
 {
     makePage();
     const TrackLoopPtr before = controller().loop.value();
-    submit(page->fieldA(), QStringLiteral("4"), Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(controller().loop.value(), before) << "the keypad's Enter passes through";
+    page->fieldA()->edit()->setText(QStringLiteral("4"));
     QTest::keyClicks(page->fieldA()->edit(), QStringLiteral("2"));
     EXPECT_EQ(controller().loop.value(), before) << "typing alone changes nothing";
-    QTest::keyClick(page->fieldA()->edit(), Qt::Key_Return);
-    EXPECT_EQ(controller().loop.value()->a, 42.0) << "without a track the loop changes in memory";
+    const struct {
+        LoopPointField* field;
+        const char* typed;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        double a;
+        double b;
+    } cases[] = {
+        {page->fieldA(), "42", Qt::Key_Return, Qt::NoModifier, 42.0, -1.0},
+        {page->fieldB(), "50", Qt::Key_Enter, Qt::KeypadModifier, 42.0, 50.0},
+        {page->fieldA(), "7", Qt::Key_Enter, Qt::KeypadModifier, 7.0, 50.0},
+    };
+    for (const auto& c : cases) {
+        submit(c.field, QString::fromUtf8(c.typed), c.key, c.modifiers);
+        // Without a track the loop changes in memory.
+        EXPECT_EQ(controller().loop.value()->a, c.a) << c.typed;
+        EXPECT_EQ(controller().loop.value()->b, c.b) << c.typed;
+    }
 }
 
 TEST_F(PlayerPageTest, LoopChangesRewriteTheFieldsOnlyWhereTheTextDiffers)

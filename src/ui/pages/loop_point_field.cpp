@@ -78,10 +78,22 @@ void LoopPointField::setOnSubmit(std::function<void(const QString&)> handler)
     onSubmit_ = std::move(handler);
 }
 
+namespace {
+
+// The main Return key and the keypad's Enter.
+bool isSubmitKey(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+}  // namespace
+
 bool LoopPointField::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edit_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return) {
+    if (watched == edit_ && isSubmitKey(event)) {
         guarded([this] {
             if (onSubmit_)
                 onSubmit_(edit_->text());

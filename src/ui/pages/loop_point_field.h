@@ -10,8 +10,8 @@ class QLineEdit;
 namespace orvanta {
 
 // An outlined text field of the loop section, 130 pixels wide, with its label set into
-// the top edge of the outline. It filters nothing that is typed; only the Return key
-// submits the text (the keypad's Enter passes through unhandled).
+// the top edge of the outline. It filters nothing that is typed; the Return key and
+// the keypad's Enter submit the text.
 class LoopPointField : public QWidget {
     Q_OBJECT
 
