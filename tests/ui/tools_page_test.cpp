@@ -67,6 +67,17 @@ protected:
         return path;
     }
 
+    // An SQLite file made by `statements`, as the answer of the next file dialog.
+    void pickDatabaseWith(const std::string& name, const char* statements)
+    {
+        const std::filesystem::path database = dir / name;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+        dialogs.answer(qstr(database));
+    }
+
     QString saveAs(const std::string& name)
     {
         const QString path = qstr(dir / name);
@@ -114,6 +125,34 @@ TEST_F(ToolsPageTest, EachButtonStartsItsOperationWithTheDialogsItNeeds)
         EXPECT_TRUE(dialogs.scriptDone()) << c.button.toStdString();
     }
     EXPECT_TRUE(alerts.shown.empty()) << "a cancelled file dialog ends the action silently";
+}
+
+// An option row toggles its flag on a click anywhere along it, at both window widths.
+TEST_F(ToolsPageTest, AClickAnywhereOnAnOptionRowTogglesItsFlag)
+{
+    for (const int width : {1280, 900}) {
+        app->resize(width, 800);
+        openTools();
+        // The page's layout is in place.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        for (QCheckBox* row : {tools->filenameOnlyBox(), tools->replaceBox()}) {
+            QWidget* tab = row->parentWidget();
+            const int y = row->geometry().center().y();
+            // On the box, on its text, and at the far end of the row.
+            const int xs[] = {row->x() + 4, row->x() + row->fontMetrics().horizontalAdvance(row->text()) / 2,
+                              tab->width() - 16 - 2};
+            bool expected = false;
+            for (const int x : xs) {
+                QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(x, y));
+                expected = !expected;
+                EXPECT_EQ(row->isChecked(), expected) << width << " " << row->text().toStdString() << " at " << x;
+            }
+        }
+        EXPECT_TRUE(tools->filenameOnly());
+        EXPECT_TRUE(tools->replace());
+        closeTools();
+    }
 }
 
 TEST_F(ToolsPageTest, ImportTakesTheOptionsAsTheyAreAtTheClick)
@@ -215,18 +254,10 @@ TEST_F(ToolsPageTest, ConversionsShowTheirThreeLines)
     const QString csvOut = saveAs("csv.json");
     click(kCsv);
 
-    const std::filesystem::path database = dir / "dravik.db";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE music(path, title, artist, album, length, a, b);"
-                           "INSERT INTO music VALUES ('/m/a.mp3', '', '', '', 0, 1.0, 2.0);"
-                           "INSERT INTO music VALUES ('/m/b.mp3', '', '', '', 0, 'x', 2.0);"
-                           "INSERT INTO music VALUES ('/m/c.mp3', '', '', '', 0, 3.0, 4.0);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
-    dialogs.answer(qstr(database));
+    pickDatabaseWith("dravik.db", "CREATE TABLE music(path, title, artist, album, length, a, b);"
+                                  "INSERT INTO music VALUES ('/m/a.mp3', '', '', '', 0, 1.0, 2.0);"
+                                  "INSERT INTO music VALUES ('/m/b.mp3', '', '', '', 0, 'x', 2.0);"
+                                  "INSERT INTO music VALUES ('/m/c.mp3', '', '', '', 0, 3.0, 4.0);");
     const QString dravikOut = saveAs("dravik.json");
     click(kDravik);
 
@@ -237,15 +268,37 @@ TEST_F(ToolsPageTest, ConversionsShowTheirThreeLines)
     });
 }
 
+// A chosen path is shown exactly as chosen, even when it holds what looks like a
+// placeholder to a text template.
+TEST_F(ToolsPageTest, ResultDialogsShowAPathWithPercentSignsExactly)
+{
+    openTools();
+    const std::string name = "loop%1 %2 %3 100%.json";
+    const QString exported = saveAs("export " + name);
+    click(kExport);
+
+    pickFileWith("in.csv", "C:\\Musik\\a.mp3;x;x;x;x;1.5;4\n");
+    const QString csvOut = saveAs("csv " + name);
+    click(kCsv);
+
+    pickDatabaseWith("dravik.db", "CREATE TABLE music(path, title, artist, album, length, a, b);"
+                                  "INSERT INTO music VALUES ('/m/a.mp3', '', '', '', 0, 1.0, 2.0);");
+    const QString dravikOut = saveAs("dravik " + name);
+    click(kDravik);
+
+    expectAlerts({
+        {QStringLiteral("Export abgeschlossen"), QStringLiteral("Datei: ") + exported + QStringLiteral("\nEinträge: 0")},
+        {QStringLiteral("CSV konvertiert"),
+         QStringLiteral("Datei: ") + csvOut + QStringLiteral("\nKonvertiert: 1\nÜbersprungen: 0")},
+        {QStringLiteral("dravik.db konvertiert"),
+         QStringLiteral("Datei: ") + dravikOut + QStringLiteral("\nKonvertiert: 1\nÜbersprungen: 0")},
+    });
+}
+
 TEST_F(ToolsPageTest, DravikFailuresTheUserCanActOnAreShown)
 {
     openTools();
-    const std::filesystem::path narrow = dir / "narrow.db";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(narrow.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE music(path, b, c)", nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
-    dialogs.answer(qstr(narrow));
+    pickDatabaseWith("narrow.db", "CREATE TABLE music(path, b, c)");
     click(kDravik);
     pickFileWith("notes.db", "Pfad;Titel\n");
     click(kDravik);

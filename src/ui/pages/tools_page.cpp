@@ -6,9 +6,9 @@
 #include "ui/controllers/player_controller.h"
 #include "ui/theme.h"
 #include "ui/widgets/app_bar.h"
+#include "ui/widgets/option_row.h"
 #include "utils/guard.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPointer>
@@ -34,12 +34,12 @@ QVBoxLayout* tabColumn(QWidget* tab)
     return column;
 }
 
+// Each text is filled in one step: a second arg() would also replace a "%1" that the
+// first one brought in with a chosen path.
 QString conversionText(const ConversionResult& result)
 {
     return QStringLiteral("Datei: %1\nKonvertiert: %2\nÜbersprungen: %3")
-        .arg(result.outputPath)
-        .arg(result.converted)
-        .arg(result.skipped);
+        .arg(result.outputPath, QString::number(result.converted), QString::number(result.skipped));
 }
 
 // A handler may only open its dialog while the page is still shown: the page can be
@@ -111,10 +111,10 @@ QWidget* ToolsPage::buildLoopDbTab()
     QVBoxLayout* column = tabColumn(tab);
     addActionButton(column, QStringLiteral("Export Loop-DB (JSON)"), &ToolsPage::exportLoops);
     column->addSpacing(kSectionGap);
-    filenameOnly_ = new QCheckBox(QStringLiteral("Nur Dateiname-Matching (ignoriert Slot)"), tab);
-    replace_ = new QCheckBox(QStringLiteral("Replace vollständig (Loop-DB vorher löschen)"), tab);
-    column->addWidget(filenameOnly_, 0, Qt::AlignLeft);
-    column->addWidget(replace_, 0, Qt::AlignLeft);
+    filenameOnly_ = new OptionRow(QStringLiteral("Nur Dateiname-Matching (ignoriert Slot)"), tab);
+    replace_ = new OptionRow(QStringLiteral("Replace vollständig (Loop-DB vorher löschen)"), tab);
+    column->addWidget(filenameOnly_);
+    column->addWidget(replace_);
     column->addSpacing(kSmallGap);
     addActionButton(column, QStringLiteral("Import Loop-DB (JSON)"), &ToolsPage::importLoops);
     return tab;
@@ -148,7 +148,7 @@ void ToolsPage::exportLoops()
     const std::optional<ExportResult> result = controller_.exportLoops();
     if (result && stillShown(self))
         alerts_.showAlert(QStringLiteral("Export abgeschlossen"),
-                          QStringLiteral("Datei: %1\nEinträge: %2").arg(result->path).arg(result->count));
+                          QStringLiteral("Datei: %1\nEinträge: %2").arg(result->path, QString::number(result->count)));
 }
 
 void ToolsPage::importLoops()
