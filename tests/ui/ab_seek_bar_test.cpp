@@ -1,3 +1,5 @@
+#include "fake_time_source.h"
+
 #include "ui/widgets/ab_seek_bar.h"
 #include "ui/widgets/overlay_tooltip.h"
 
@@ -48,7 +50,7 @@ protected:
     void SetUp() override
     {
         host_.resize(kBarWidth + 2 * ABSeekBar::kSideInset, 140);
-        bar_ = new ABSeekBar(&host_);
+        bar_ = new ABSeekBar(&host_, time_);
         bar_->setGeometry(0, kBarTop, kBarWidth + 2 * ABSeekBar::kSideInset, ABSeekBar::kHeight);
         bar_->setDuration(kDuration);
         bar_->setOnSeek([this](std::chrono::microseconds position) { seeks_.push_back(position); });
@@ -92,6 +94,8 @@ protected:
 
     QString tooltipText() const { return bar_->tooltip() ? bar_->tooltip()->text() : QString(); }
 
+    // Time stands still unless a test moves it: a press is a tap at its release.
+    std::shared_ptr<test::FakeTimeSource> time_ = std::make_shared<test::FakeTimeSource>();
     QWidget host_;
     ABSeekBar* bar_ = nullptr;
     std::vector<std::chrono::microseconds> seeks_;
@@ -234,12 +238,63 @@ TEST_F(ABSeekBarTest, TapRequests)
     }
 }
 
-TEST_F(ABSeekBarTest, TapHappensOnTheWayDown)
+// A press is a tap once it has stayed within the drag distance for the press timeout,
+// or when it is let go before; the tap is where the press came down.
+TEST_F(ABSeekBarTest, APressIsATapOnceItStaysPutForTheTimeoutOrIsLetGo)
 {
+    using std::chrono::milliseconds;
+    const int slop = QApplication::startDragDistance();
     QTest::mousePress(bar_, Qt::LeftButton, {}, at(100));
+    time_->advance(milliseconds(99));
+    EXPECT_TRUE(seeks_.empty()) << "not yet a tap";
+    QTest::mouseMove(bar_, at(100.0 + slop));
+    time_->advance(milliseconds(1));
+    EXPECT_EQ(seeks_, std::vector<std::chrono::microseconds>{10s}) << "a tap on the way down, before the release";
+    QTest::mouseRelease(bar_, Qt::LeftButton, {}, at(100.0 + slop));
     EXPECT_EQ(seeks_.size(), 1u);
-    QTest::mouseRelease(bar_, Qt::LeftButton, {}, at(100));
-    EXPECT_EQ(seeks_.size(), 1u);
+
+    seeks_.clear();
+    QTest::mousePress(bar_, Qt::LeftButton, {}, at(200));
+    time_->advance(milliseconds(50));
+    QTest::mouseRelease(bar_, Qt::LeftButton, {}, at(200));
+    EXPECT_EQ(seeks_, std::vector<std::chrono::microseconds>{20s}) << "let go before the timeout";
+    time_->advance(milliseconds(100));
+    EXPECT_EQ(seeks_.size(), 1u) << "and only once";
+}
+
+// A press that moves further than the drag distance before it became a tap is a drag:
+// the loop points stay where they are, whatever modifier keys are held, and the drag
+// seeks. The cases are the ones users met: a drag meant to seek moved A or B first.
+TEST_F(ABSeekBarTest, APressThatBecomesADragNeverMovesALoopPoint)
+{
+    struct Case {
+        const char* name;
+        TrackLoopPtr loop;
+        double from;
+        double to;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"A 8, B 30: from 12 s to 20 s", TrackLoop::make(8, 30, true), 120, 200, {}},
+        {"A 8, B 18.4: from 14.2 s to 16.5 s", TrackLoop::make(8, 18.4, true), 142, 165, {}},
+        {"to the left", TrackLoop::make(8, 30, true), 250, 90, {}},
+        {"Shift held", TrackLoop::make(8, 30, true), 120, 200, Qt::ShiftModifier},
+        {"Alt held, loop hidden", TrackLoop::make(8, 30, false), 120, 200, Qt::AltModifier},
+    };
+    for (const Case& c : cases) {
+        seeks_.clear();
+        loops_.clear();
+        bar_->setLoop(c.loop);
+        QTest::mousePress(bar_, Qt::LeftButton, c.modifiers, at(c.from));
+        time_->advance(std::chrono::milliseconds(30));
+        QTest::mouseMove(bar_, at(c.to));
+        time_->advance(std::chrono::milliseconds(500));
+        QTest::mouseRelease(bar_, Qt::LeftButton, c.modifiers, at(c.to));
+        EXPECT_TRUE(loops_.empty()) << c.name;
+        EXPECT_EQ(seeks_, std::vector<std::chrono::microseconds>{std::chrono::milliseconds(
+                              static_cast<int>(c.to * 100))})
+            << c.name;
+    }
 }
 
 TEST_F(ABSeekBarTest, ModifiersCountAsTheyAreWhenThePressComesDown)
@@ -252,24 +307,49 @@ TEST_F(ABSeekBarTest, ModifiersCountAsTheyAreWhenThePressComesDown)
     EXPECT_TRUE(seeks_.empty());
 }
 
-TEST_F(ABSeekBarTest, DraggingTheBarSeeksOnEveryMove)
+TEST_F(ABSeekBarTest, DraggingTheBarSeeksOnEveryMoveButNotOnThePress)
 {
     const int slop = QApplication::startDragDistance();
     dragBar(100, {100.0 + slop, 100.0 + slop + 1, 250, kBarWidth + 9});
-    // The press seeks at once; moves within the drag distance do not; then every move does.
-    const std::vector<std::chrono::microseconds> expected = {10s, std::chrono::milliseconds(10'000 + 100 * (slop + 1)),
+    // The press does not seek, nor do moves within the drag distance; then every move does.
+    const std::vector<std::chrono::microseconds> expected = {std::chrono::milliseconds(10'000 + 100 * (slop + 1)),
                                                              25s, 40s};
     EXPECT_EQ(seeks_, expected);
     EXPECT_TRUE(loops_.empty());
 }
 
-TEST_F(ABSeekBarTest, DraggingTheBarWithTheLoopShownMovesAPointThenSeeks)
+TEST_F(ABSeekBarTest, DraggingTheBarWithTheLoopShownOnlySeeks)
 {
     bar_->setLoop(TrackLoop::make(10, 30, true));
     dragBar(150, {180, 220});
+    EXPECT_TRUE(loops_.empty());
+    EXPECT_EQ(seeks_, (std::vector<std::chrono::microseconds>{18s, 22s}));
+
+    // A press held still past the timeout was a tap: the nearer point moved, and a drag
+    // after it seeks.
+    seeks_.clear();
+    QTest::mousePress(bar_, Qt::LeftButton, {}, at(150));
+    time_->advance(TapOrDrag::kPressTimeout);
+    QTest::mouseMove(bar_, at(180));
+    QTest::mouseRelease(bar_, Qt::LeftButton, {}, at(180));
     ASSERT_EQ(loops_.size(), 1u);
     EXPECT_EQ(loops_[0].a, 15.0);
-    EXPECT_EQ(seeks_, (std::vector<std::chrono::microseconds>{18s, 22s}));
+    EXPECT_EQ(seeks_, std::vector<std::chrono::microseconds>{18s});
+}
+
+TEST_F(ABSeekBarTest, APressWaitingToBeATapEndsWithTheDurationOrTheBar)
+{
+    QTest::mousePress(bar_, Qt::LeftButton, {}, at(100));
+    bar_->setDuration(std::nullopt);
+    time_->advance(TapOrDrag::kPressTimeout);
+    QTest::mouseRelease(bar_, Qt::LeftButton, {}, at(100));
+    EXPECT_TRUE(seeks_.empty());
+
+    bar_->setDuration(kDuration);
+    QTest::mousePress(bar_, Qt::LeftButton, {}, at(100));
+    delete bar_;
+    bar_ = nullptr;
+    EXPECT_EQ(time_->activeTimers(), 0u);
 }
 
 TEST_F(ABSeekBarTest, VerticalMovementStartsNoDrag)

@@ -72,7 +72,13 @@ bool SeekBarPaint::differsFrom(const SeekBarPaint& other) const
            differs(bFraction, other.bFraction);
 }
 
-ABSeekBar::ABSeekBar(QWidget* parent) : QWidget(parent), loop_(TrackLoop::defaultLoop())
+ABSeekBar::ABSeekBar(QWidget* parent, std::shared_ptr<TimeSource> time)
+    : QWidget(parent),
+      loop_(TrackLoop::defaultLoop()),
+      time_(time ? std::move(time) : std::make_shared<QtTimeSource>()),
+      surfacePress_(*time_, [this](double x, Qt::KeyboardModifiers modifiers) {
+          guarded([&] { handleTap(toBarX(x), modifiers); });
+      })
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kHeight);
@@ -97,7 +103,7 @@ void ABSeekBar::setDuration(std::optional<std::chrono::microseconds> duration)
 {
     duration_ = duration;
     if (!duration_)
-        surfaceDrag_.cancel();
+        surfacePress_.cancel();
     refresh();
 }
 
@@ -263,17 +269,14 @@ void ABSeekBar::mousePressEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    guarded([&] {
-        surfaceDrag_.press(event->position().x());
-        handleTap(toBarX(event->position().x()), event->modifiers());
-    });
+    surfacePress_.press(event->position().x(), event->modifiers());
 }
 
 void ABSeekBar::mouseMoveEvent(QMouseEvent* event)
 {
     guarded([&] {
         const double x = toBarX(event->position().x());
-        switch (surfaceDrag_.move(event->position().x())) {
+        switch (surfacePress_.move(event->position().x())) {
         case HorizontalDrag::Step::started:
             dragTarget_ = DragTarget::seek;
             [[fallthrough]];
@@ -289,7 +292,7 @@ void ABSeekBar::mouseMoveEvent(QMouseEvent* event)
 
 void ABSeekBar::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && surfaceDrag_.release())
+    if (event->button() == Qt::LeftButton && surfacePress_.release())
         dragTarget_.reset();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "models/track_loop.h"
-#include "ui/widgets/horizontal_drag.h"
+#include "ui/controllers/time_source.h"
 #include "ui/widgets/overlay_tooltip.h"
+#include "ui/widgets/tap_or_drag.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace orvanta {
@@ -30,7 +32,9 @@ struct SeekBarPaint {
 // The horizontal bar of the player: track, played part and, while the loop is shown,
 // the A/B band with its two markers. It turns taps and drags into seek requests and
 // loop point requests and keeps no playback state: the owner sets position, duration
-// and loop whenever they change and receives the requests.
+// and loop whenever they change and receives the requests. A press on the bar is a tap
+// once it has stayed put for a moment or was let go (TapOrDrag), so a drag that seeks
+// never moves a loop point on its way.
 //
 // The track keeps kSideInset pixels free at both ends, so that a marker at the very
 // start or end of the track is not cut off; "bar coordinates" below start at the
@@ -45,7 +49,8 @@ public:
     static constexpr int kHeight = 44;
     static constexpr int kSideInset = 10;
 
-    explicit ABSeekBar(QWidget* parent = nullptr);
+    // The tap's press timeout runs on `time`; by default on the event loop's timers.
+    explicit ABSeekBar(QWidget* parent = nullptr, std::shared_ptr<TimeSource> time = nullptr);
     ~ABSeekBar() override;
 
     void setPosition(std::chrono::microseconds position);
@@ -115,7 +120,8 @@ private:
     // of a pixel per position report, and only a visible move is worth a repaint.
     double paintedProgressX_ = 0.0;
     std::optional<DragTarget> dragTarget_;
-    HorizontalDrag surfaceDrag_;
+    std::shared_ptr<TimeSource> time_;
+    TapOrDrag surfacePress_;
     SeekBarMarker* markerA_;
     SeekBarMarker* markerB_;
     QPointer<OverlayTooltip> tooltip_;
