@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -111,25 +112,83 @@ struct ModelFile {
     int invalid = 0;
 };
 
+// The parser stops at a number beyond the double range; the model finds each one by the
+// parser's own report and writes in its place a text that no string of the file can
+// hold: one NUL more than the longest run of "\u0000" escapes in the file, then the sign.
+struct OverflowFinder {
+    std::optional<std::pair<std::size_t, std::size_t>> number;  // where it stands in the text
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const std::string&) { return true; }
+    bool string(std::string&) { return true; }
+    bool binary(Json::binary_t&) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(std::string&) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t position, const std::string& token, const Json::exception& error)
+    {
+        constexpr int kNumberOverflow = 406;
+        if (error.id == kNumberOverflow)
+            number = {position - token.size(), position};
+        return false;
+    }
+};
+
+struct InfiniteNumbers {
+    std::string plus;
+    std::string minus;
+
+    bool holds(const Json& value) const { return value.is_string() && (value == plus || value == minus); }
+};
+
+// The text with every overflowing number replaced by its stand-in string.
+std::string withoutOverflows(std::string text, InfiniteNumbers& infinite)
+{
+    const std::string escape = "\\u0000";
+    std::size_t longestRun = 0;
+    for (std::size_t at = text.find(escape); at != std::string::npos; at = text.find(escape, at + 1)) {
+        std::size_t run = 0;
+        while (text.compare(at + run * escape.size(), escape.size(), escape) == 0)
+            ++run;
+        longestRun = std::max(longestRun, run);
+    }
+    std::string nuls;
+    for (std::size_t i = 0; i <= longestRun; ++i)
+        nuls += escape;
+    infinite.plus = std::string(longestRun + 1, '\0') + "+";
+    infinite.minus = std::string(longestRun + 1, '\0') + "-";
+    while (true) {
+        OverflowFinder finder;
+        Json::sax_parse(text, &finder, nlohmann::detail::input_format_t::json, true, false);
+        if (!finder.number)
+            return text;
+        const auto [begin, end] = *finder.number;
+        FUZZ_CHECK(begin < end && end <= text.size());
+        const bool negative = text[begin] == '-';
+        text.replace(begin, end - begin, "\"" + nuls + (negative ? "-" : "+") + "\"");
+    }
+}
+
 bool isAbsent(const Json& object, const char* name)
 {
     const auto found = object.find(name);
     return found == object.end() || found->is_null();
 }
 
-bool hasKindOrIsAbsent(const Json& object, const char* name, bool (Json::*hasKind)() const noexcept)
-{
-    return isAbsent(object, name) || ((*object.find(name)).*hasKind)();
-}
-
 // What the import makes of a file, judged on the parsed document: its entries, or
 // nullopt when the file is rejected (not UTF-8 or JSON, an unknown format, a member of
-// the wrong kind).
+// the wrong kind). A number beyond the double range is an infinite number.
 std::optional<ModelFile> modelFile(std::string_view text)
 {
     if (!QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8())
         return std::nullopt;
-    const Json root = Json::parse(text, nullptr, false);
+    InfiniteNumbers infinite;
+    const Json root = Json::parse(withoutOverflows(std::string(text), infinite), nullptr, false);
     if (!root.is_object())
         return std::nullopt;
     const auto format = root.find("format");
@@ -142,17 +201,22 @@ std::optional<ModelFile> modelFile(std::string_view text)
         return file;
     if (!root["loops"].is_array())
         return std::nullopt;
+    const auto isNumber = [&](const Json& value) { return value.is_number() || infinite.holds(value); };
+    const auto isText = [&](const Json& value) { return value.is_string() && !infinite.holds(value); };
+    const auto isFlag = [](const Json& value) { return value.is_boolean(); };
+    const auto hasKindOrIsAbsent = [](const Json& object, const char* name, const auto& hasKind) {
+        return isAbsent(object, name) || hasKind(*object.find(name));
+    };
     for (const Json& element : root["loops"]) {
         if (!element.is_object()) {
             ++file.invalid;
             continue;
         }
-        if (!hasKindOrIsAbsent(element, "trackKey", &Json::is_string) ||
-            !hasKindOrIsAbsent(element, "a", &Json::is_number) || !hasKindOrIsAbsent(element, "b", &Json::is_number) ||
-            !hasKindOrIsAbsent(element, "enabled", &Json::is_boolean))
+        if (!hasKindOrIsAbsent(element, "trackKey", isText) || !hasKindOrIsAbsent(element, "a", isNumber) ||
+            !hasKindOrIsAbsent(element, "b", isNumber) || !hasKindOrIsAbsent(element, "enabled", isFlag))
             return std::nullopt;
         if (isAbsent(element, "trackKey") || isAbsent(element, "a") || isAbsent(element, "b") ||
-            isAbsent(element, "enabled")) {
+            isAbsent(element, "enabled") || infinite.holds(element["a"]) || infinite.holds(element["b"])) {
             ++file.invalid;
             continue;
         }

@@ -25,6 +25,19 @@ QString formatErrorOf(const QByteArray& text)
     return QStringLiteral("(accepted)");
 }
 
+// "valid N invalid M", a format message, "(syntax)" or "type error".
+std::string outcomeOf(const std::string& text)
+{
+    try {
+        const LoopFileContent content = readLoopFile(QByteArray::fromStdString(text));
+        return "valid " + std::to_string(content.validLoops.size()) + " invalid " + std::to_string(content.invalid);
+    } catch (const FormatError& error) {
+        return error.message().contains(QLatin1String("syntax error")) ? "(syntax)" : error.message().toStdString();
+    } catch (const TypeError&) {
+        return "type error";
+    }
+}
+
 TEST(LoopFileReader, RejectsWithTheUsersMessage)
 {
     const struct {
@@ -52,7 +65,7 @@ TEST(LoopFileReader, RejectsWithTheUsersMessage)
 TEST(LoopFileReader, TextThatIsNotJsonGivesTheParsersDescription)
 {
     for (const char* text : {"", "{", R"({"format": "tessilo.loopdb",})", "{'format': 1}", "{} {}",
-                             R"({"format": "tessilo.loopdb", "version": 1, "loops": [{"a": 1e999}]})"}) {
+                             R"({"format": "tessilo.loopdb", "version": 1, "loops": [{"a": 1e999}]]})"}) {
         const QString message = formatErrorOf(text);
         EXPECT_NE(message, "(accepted)") << text;
         EXPECT_FALSE(message.isEmpty()) << text;
@@ -109,18 +122,77 @@ TEST(LoopFileReader, JudgesTheWholeDocumentWhateverTheOrderOfItsMembers)
         // A syntax error after a member of the wrong kind is still a rejected file.
         {std::string(R"({"format": "tessilo.loopdb", "version": 1, "loops": [)") + wrongKind + "]", "(syntax)"},
     };
-    for (const auto& c : cases) {
-        std::string outcome;
-        try {
-            const LoopFileContent content = readLoopFile(QByteArray::fromStdString(c.text));
-            outcome = "valid " + std::to_string(content.validLoops.size()) + " invalid " + std::to_string(content.invalid);
-        } catch (const FormatError& error) {
-            outcome = error.message().contains(QLatin1String("syntax error")) ? "(syntax)" : error.message().toStdString();
-        } catch (const TypeError&) {
-            outcome = "type error";
-        }
-        EXPECT_EQ(outcome, c.outcome) << c.text;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(outcomeOf(c.text), c.outcome) << c.text;
+}
+
+// A number beyond the double range is valid JSON: it reads as + or - infinity wherever
+// it stands, and an entry with such an "a" or "b" is invalid.
+TEST(LoopFileReader, NumbersBeyondTheDoubleRangeReadAsInfinity)
+{
+    const std::string ok = R"({"trackKey": "k", "a": 1, "b": 2, "enabled": true})";
+    const std::string huge = "1" + std::string(400, '0');
+    const struct {
+        std::string loops;
+        const char* outcome;
+    } cases[] = {
+        {R"([{"a": 1e999}])", "valid 0 invalid 1"},
+        {R"([{"trackKey": "k", "a": 1e999, "b": 2, "enabled": true}])", "valid 0 invalid 1"},
+        {R"([{"trackKey": "k", "a": 1, "b": -1e400, "enabled": true}])", "valid 0 invalid 1"},
+        {R"([{"trackKey": "k", "a": )" + huge + R"(, "b": 2, "enabled": true}])", "valid 0 invalid 1"},
+        {R"([{"trackKey": "k", "a": 1.7976931348623159e308, "b": 2, "enabled": true}])", "valid 0 invalid 1"},
+        {R"([{"trackKey": "k", "a": 0.01e311, "b": 2, "enabled": true}])", "valid 0 invalid 1"},
+        // The largest double, and numbers too small for one, are finite.
+        {R"([{"trackKey": "k", "a": 1.7976931348623157e308, "b": 1e-400, "enabled": true}])", "valid 1 invalid 0"},
+        {R"([{"trackKey": "k", "a": 1000e305, "b": -0.0000001e-400, "enabled": true}])", "valid 1 invalid 0"},
+        // Members are judged by their kind first: an infinite number is a number.
+        {R"([{"trackKey": 1e400, "a": 1, "b": 2, "enabled": true}])", "type error"},
+        {R"([{"trackKey": "k", "a": 1, "b": 2, "enabled": -1e400}])", "type error"},
+        {R"([{"trackKey": "k", "a": 1e400, "b": "2", "enabled": true}])", "type error"},
+        // Anywhere else it is a number like any other.
+        {R"([1e400, -1e400, {"x": [1e400], "trackKey": "k", "a": 1, "b": 2, "enabled": true}])",
+         "valid 1 invalid 2"},
+        {"[" + ok + R"(], "count": 1e400)", "valid 1 invalid 0"},
+        // Inside a string it is text.
+        {R"([{"trackKey": "1e400", "a": 1, "b": 2, "enabled": true}])", "valid 1 invalid 0"},
+        // A syntax error after it still rejects the file.
+        {R"([{"trackKey": "k", "a": 1e400, "b": 2, "enabled": true},])", "(syntax)"},
+        {R"([{"trackKey": "k", "a": 1e400 1, "b": 2, "enabled": true}])", "(syntax)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(outcomeOf(withLoops(c.loops.c_str()).toStdString()), c.outcome) << c.loops;
+
+    const struct {
+        const char* text;
+        const char* outcome;
+    } documents[] = {
+        {R"({"format": "tessilo.loopdb", "version": 1e400, "loops": []})", "Unbekanntes Loop-DB Format."},
+        {R"({"format": "tessilo.loopdb", "version": -1e400})", "Unbekanntes Loop-DB Format."},
+        {"1e400", "JSON-Root ist kein Objekt."},
+        {"\xEF\xBB\xBF -1e400", "JSON-Root ist kein Objekt."},
+        {"[1e400]", "JSON-Root ist kein Objekt."},
+    };
+    for (const auto& c : documents)
+        EXPECT_EQ(outcomeOf(c.text), c.outcome) << c.text;
+}
+
+// Numbers beyond the range and numbers within it keep their places: only the ones
+// beyond it become infinite.
+TEST(LoopFileReader, InfiniteNumbersDoNotShiftTheValuesAfterThem)
+{
+    const LoopFileContent content = readLoopFile(withLoops(R"([
+        {"trackKey": "a", "a": 1e400, "b": 5, "enabled": true},
+        {"trackKey": "b", "a": 0.0, "b": 0.5, "enabled": true},
+        {"trackKey": "c", "a": 3, "b": -1e400, "enabled": true},
+        {"trackKey": "d", "a": 2.5, "b": -1, "enabled": false}])"));
+    ASSERT_EQ(content.validLoops.size(), 2u);
+    EXPECT_EQ(content.invalid, 2);
+    EXPECT_EQ(content.validLoops[0].trackKey, "b");
+    EXPECT_EQ(content.validLoops[0].loop.a, 0.0);
+    EXPECT_EQ(content.validLoops[0].loop.b, 0.5);
+    EXPECT_EQ(content.validLoops[1].trackKey, "d");
+    EXPECT_EQ(content.validLoops[1].loop.a, 2.5);
+    EXPECT_EQ(content.validLoops[1].loop.b, -1.0);
 }
 
 TEST(LoopFileReader, MissingOrNullLoopsMeanNoEntries)
@@ -197,7 +269,7 @@ TEST(LoopFileReader, AFileReadInPiecesGivesWhatItsWholeTextGives)
 {
     const test::TempDir dir;
     const QByteArray text = withLoops(R"([{"trackKey": "fs:1:Übung ♪.mp3", "a": 1.25, "b": -1, "enabled": true},
-        {"trackKey": "😀", "a": 0, "b": 2e-7, "enabled": false}, 7])");
+        {"trackKey": "😀", "a": 0, "b": 2e-7, "enabled": false}, 7, {"trackKey": "k", "a": -1e400, "b": 1, "enabled": true}])");
     for (qsizetype pieceSize : {1, 3, 64}) {
         Utf8FileReader file(test::q(dir.write("loops.json", text.toStdString())), pieceSize);
         const LoopFileContent content = readLoopFile(file);
@@ -205,7 +277,7 @@ TEST(LoopFileReader, AFileReadInPiecesGivesWhatItsWholeTextGives)
         EXPECT_EQ(content.validLoops[0].trackKey, QString::fromUtf8("fs:1:Übung ♪.mp3"));
         EXPECT_EQ(content.validLoops[1].trackKey, QString::fromUtf8("😀"));
         EXPECT_EQ(content.validLoops[1].loop.b, 2e-7);
-        EXPECT_EQ(content.invalid, 1);
+        EXPECT_EQ(content.invalid, 2);
     }
 }
 

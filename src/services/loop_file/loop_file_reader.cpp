@@ -4,10 +4,12 @@
 #include "platform/utf8_file.h"
 #include "services/format_error.h"
 #include "services/loop_file/loop_file.h"
+#include "services/loop_file/overflowing_numbers.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <optional>
@@ -68,12 +70,16 @@ struct ElementMembers {
 // loops would otherwise become 400,000 small allocations only to be taken apart.
 // Everything is judged as on the whole parsed document: a syntax error anywhere wins,
 // then the root, "format" and "version" (wherever they stand), then the last "loops"
-// member, then its first element with a member of the wrong kind.
+// member, then its first element with a member of the wrong kind. A number beyond the
+// double range is a number of infinite value.
+template <typename Iterator>
 class LoopFileSaxReader {
 public:
-    // textSize bounds how many valid entries the text can hold.
-    explicit LoopFileSaxReader(qint64 textSize)
-        : _mostValidLoops(static_cast<std::size_t>(std::min(textSize / kSmallestValidElement + 1, kLargestReserve)))
+    // textSize bounds how many valid entries the text can hold; the numbers beyond the
+    // double range come from `text`.
+    LoopFileSaxReader(qint64 textSize, OverflowingNumbers<Iterator>& text)
+        : _mostValidLoops(static_cast<std::size_t>(std::min(textSize / kSmallestValidElement + 1, kLargestReserve))),
+          _text(text)
     {
     }
 
@@ -121,7 +127,6 @@ public:
     bool end_array() { return end(); }
     [[noreturn]] bool parse_error(std::size_t, const std::string&, const Json::exception& error)
     {
-        // Syntax errors and numbers beyond the double range alike.
         throw FormatError(parserDescription(error));
     }
 
@@ -131,6 +136,10 @@ private:
 
     bool number(Kind kind, double value)
     {
+        if (const std::optional<double> overflowed = _text.take(++_numbers)) {
+            kind = Kind::floating;
+            value = *overflowed;
+        }
         _scalar.number = value;
         return scalar(kind);
     }
@@ -239,7 +248,7 @@ private:
         checkKind(_element.b, _element.b.isNumber(), "num?");
         checkKind(_element.enabled, _element.enabled.kind == Kind::boolean, "bool?");
         if (_element.trackKey.missing() || _element.a.missing() || _element.b.missing() ||
-            _element.enabled.missing()) {
+            _element.enabled.missing() || !std::isfinite(_element.a.number) || !std::isfinite(_element.b.number)) {
             ++_content.invalid;
             return;
         }
@@ -263,6 +272,8 @@ private:
     static constexpr qint64 kLargestReserve = 1 << 22;
 
     std::size_t _mostValidLoops;
+    OverflowingNumbers<Iterator>& _text;
+    std::uint64_t _numbers = 0;  // numbers read as values so far
     Level _level = Level::top;
     int _skipped = 0;  // depth inside a container that holds nothing the reader needs
     std::string _key;  // the member name the next value belongs to
@@ -315,8 +326,9 @@ private:
 template <typename Iterator>
 LoopFileContent parse(Iterator first, Iterator last, qint64 textSize)
 {
-    LoopFileSaxReader reader(textSize);
-    Json::sax_parse(std::move(first), std::move(last), &reader);
+    OverflowingNumbers<Iterator> text(std::move(first), std::move(last));
+    LoopFileSaxReader<Iterator> reader(textSize, text);
+    Json::sax_parse(text.begin(), text.end(), &reader);
     return reader.takeContent();
 }
 

@@ -19,14 +19,18 @@ struct ValidatedLoop {
 
 struct LoopFileContent {
     std::vector<ValidatedLoop> validLoops;  // in file order
-    int invalid = 0;                        // elements that are not objects or lack a member
+    // Elements that are not objects, lack a member, or whose "a" or "b" is beyond the
+    // double range.
+    int invalid = 0;
 };
 
 // Checks a loop file's text and takes out its valid entries. Throws FormatError for
 // text that is not JSON (with the parser's description), a root that is not an object
 // ("JSON-Root ist kein Objekt.") and a wrong "format" or "version" ("Unbekanntes
 // Loop-DB Format."). Throws TypeError for "loops" that is not an array and for an
-// entry member of the wrong type. Missing or null "loops" count as no entries.
+// entry member of the wrong type. Missing or null "loops" count as no entries. A
+// number beyond the double range is valid JSON and reads as + or - infinity: no valid
+// entry holds one.
 LoopFileContent readLoopFile(const QByteArray& utf8);
 
 // The same for a file read piece by piece. Bytes that are not UTF-8 anywhere in the
