@@ -13,6 +13,8 @@
 // Each run is a child process of this one that runs the program's own start-up with a
 // probe added; the parent prepares the documents folders and prints the figures.
 
+#include "virtual_display.h"
+
 #include "services/storage_service.h"
 #include "ui/controllers/player_controller.h"
 #include "ui/pages/player_page.h"
@@ -46,6 +48,7 @@
 namespace {
 
 using namespace orvanta;
+using test::VirtualDisplay;
 
 constexpr int kTracksPerSlot = 1000;
 constexpr int kRuns = 5;
@@ -295,32 +298,6 @@ struct Home {
     }
 };
 
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            throw std::runtime_error("Xvfb is missing (scripts/setup.sh display)");
-        process_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
-        if (!process_.waitForReadyRead(10'000))
-            throw std::runtime_error("Xvfb did not start");
-        name_ = QLatin1Char(':') + QString::fromLatin1(process_.readLine()).trimmed();
-    }
-    ~VirtualDisplay()
-    {
-        process_.terminate();
-        process_.waitForFinished();
-    }
-
-    const QString& name() const { return name_; }
-
-private:
-    QProcess process_;
-    QString name_;
-};
 
 struct ChildRun {
     long long startedAt = 0;
@@ -580,6 +557,8 @@ int main(int argc, char** argv)
     const int seconds = argc >= 2 ? std::atoi(argv[1]) : kDefaultPlayingSeconds;
     try {
         const VirtualDisplay display;
+        if (display.name().isEmpty())
+            throw std::runtime_error("Xvfb is missing or did not start (scripts/setup.sh display)");
         if (onlyExit) {
             measureExit(display);
             return 0;

@@ -3,6 +3,7 @@
 #include "private_bus.h"
 #include "scripted_alerts.h"
 #include "temp_dir.h"
+#include "virtual_display.h"
 
 #include "services/storage_service.h"
 #include "ui/start_up.h"
@@ -114,34 +115,12 @@ class TestDisplay {
 public:
     explicit TestDisplay(const TempDir& home)
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (xvfb.isEmpty() || xdotool_.isEmpty())
+        if (xdotool_.isEmpty() || display_.name().isEmpty())
             return;
-        display_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
-        if (!display_.waitForReadyRead(10'000))
-            return;
-        environment_ = QProcessEnvironment::systemEnvironment();
-        environment_.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display_.readLine()).trimmed());
-        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment_.insert(QStringLiteral("HOME"), qstr(home.path()));
-        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), qstr(home / ".config"));
-        environment_.insert(QStringLiteral("XDG_DATA_HOME"), qstr(home / ".local/share"));
-        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), qstr(home.path()));
-        // The keyboard library of the X platform reads a counted, unterminated string with
-        // strndup, which strict string checks would take for an overflow.
-        environment_.insert(QStringLiteral("ASAN_OPTIONS"), environment_.value(QStringLiteral("ASAN_OPTIONS")) +
-                                                                QStringLiteral(":strict_string_checks=0"));
+        environment_ = display_.programEnvironment(qstr(home.path()));
         ready_ = true;
     }
-    ~TestDisplay()
-    {
-        display_.terminate();
-        display_.waitForFinished();
-    }
-
     bool ready() const { return ready_; }
     QProcessEnvironment& environment() { return environment_; }
 
@@ -170,7 +149,7 @@ public:
     }
 
 private:
-    QProcess display_;
+    VirtualDisplay display_;
     QString xdotool_;
     QProcessEnvironment environment_;
     bool ready_ = false;

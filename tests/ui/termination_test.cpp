@@ -2,6 +2,7 @@
 #include "scripted_alerts.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
+#include "virtual_display.h"
 #include "x11_close_request.h"
 
 #include "platform/audio/audio_engine.h"
@@ -154,31 +155,6 @@ void PrintTo(const LeftBehind& left, std::ostream* out)
          << (left.timeRecorded ? " with time" : " without time");
 }
 
-class VirtualDisplay {
-public:
-    explicit VirtualDisplay(const QString& xvfb)
-    {
-        // 96 dots per inch, as the offscreen window that found the track row.
-        process_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("1400x900x24"), QStringLiteral("-dpi"),
-                              QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (process_.waitForReadyRead(10'000))
-            name_ = QLatin1Char(':') + QString::fromLatin1(process_.readLine()).trimmed();
-    }
-    ~VirtualDisplay()
-    {
-        process_.terminate();
-        process_.waitForFinished();
-    }
-
-    // Empty when the display did not start.
-    const QString& name() const { return name_; }
-
-private:
-    QProcess process_;
-    QString name_;
-};
-
 enum class Ending { sigterm, windowClose };
 
 struct Outcome {
@@ -195,19 +171,9 @@ Outcome playThenEnd(const VirtualDisplay& display, const QString& xdotool, const
 {
     const fs::path played = home / "played.raw";
     fs::remove(played);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("HOME"), qstr(home.path()));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), qstr(home / ".config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), qstr(home / ".local/share"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), qstr(home.path()));
+    QProcessEnvironment environment = display.programEnvironment(qstr(home.path()));
     environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
     environment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), qstr(played));
-    // The keyboard library of the X platform reads a counted, unterminated string with
-    // strndup, which strict string checks would take for an overflow.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
 
     QProcess orvanta;
     orvanta.setProcessEnvironment(environment);
@@ -269,7 +235,8 @@ TEST(Termination, SigtermWhilePlayingEndsTheProgramAsClosingTheWindowDoes)
     const fs::path documents = prepareHome(home);
     const fs::path before = home / "before";
     fs::copy(documents, before);
-    const VirtualDisplay display(xvfb);
+    // 96 dots per inch, as the offscreen window that found the track row.
+    const VirtualDisplay display({QStringLiteral("-dpi"), QStringLiteral("96")});
     ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
 
     LeftBehind left[2];
