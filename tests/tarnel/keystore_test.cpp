@@ -76,6 +76,12 @@ TEST(SkipList, StaysOrderedThroughRandomInsertsAndRemovals)
         EXPECT_EQ(frame->value, Value(expected->second));
         ++expected;
     }
+    // Compaction gathers the frames in no order: every present frame, once.
+    std::vector<Frame*> inKeyOrder = keystore.frames();
+    std::vector<Frame*> inAnyOrder = keystore.framesInAnyOrder();
+    std::sort(inKeyOrder.begin(), inKeyOrder.end());
+    std::sort(inAnyOrder.begin(), inAnyOrder.end());
+    EXPECT_EQ(inAnyOrder, inKeyOrder);
 }
 
 TEST(SkipList, HeightFollowsInsertsAndEmptiesOnClear)

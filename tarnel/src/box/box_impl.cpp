@@ -129,7 +129,8 @@ void BoxImpl::compact()
     checkOpen();
     if (keystore_->deletedEntries() == 0)
         return;
-    backend_->compact(keystore_->frames());
+    // Compaction puts the frames in file order whatever order they come in.
+    backend_->compact(keystore_->framesInAnyOrder());
     keystore_->resetDeletedEntries();
 }
 

@@ -131,6 +131,21 @@ public:
             visit(static_cast<const V&>(node->value()));
     }
 
+    // Every value, in no particular order. The nodes come from the table of present
+    // keys, whose slots name them ahead of time: their reads overlap (each node is
+    // fetched well before it is needed) instead of waiting one by one along the links.
+    std::vector<V*> valuesInAnyOrder()
+    {
+        const std::vector<Node*> nodes = table_.nodes();
+        std::vector<V*> values(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (i + kFetchAhead < nodes.size())
+                __builtin_prefetch(nodes[i + kFetchAhead]);
+            values[i] = &nodes[i]->value();
+        }
+        return values;
+    }
+
     std::size_t length() const { return length_; }
     int height() const { return height_; }
 
@@ -224,6 +239,8 @@ private:
         }
     };
     static constexpr std::size_t kAlignment = std::max(alignof(V), alignof(Node));
+    // How many nodes ahead a walk over scattered nodes asks for the next ones.
+    static constexpr std::size_t kFetchAhead = 16;
     static_assert(sizeof(Node) % alignof(Node*) == 0);
 
     // The node of a present key, from the table.
@@ -289,6 +306,18 @@ private:
             }
             slots_[gap] = Slot{};
             --count_;
+        }
+
+        // The nodes in slot order.
+        std::vector<Node*> nodes() const
+        {
+            std::vector<Node*> nodes;
+            nodes.reserve(count_);
+            for (const Slot& slot : slots_) {
+                if (slot.node != nullptr)
+                    nodes.push_back(slot.node);
+            }
+            return nodes;
         }
 
         void clear()

@@ -166,9 +166,14 @@ void StorageBackendVm::cutFailedWrite()
 
 std::vector<StorageBackendVm::LiveFrame> StorageBackendVm::inFileOrder(const std::vector<Frame*>& frames)
 {
+    // The frames lie scattered through memory: each is fetched ahead of its turn.
+    constexpr std::size_t kFetchAhead = 16;
     std::vector<LiveFrame> live;
     live.reserve(frames.size());
-    for (Frame* frame : frames) {
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (i + kFetchAhead < frames.size())
+            __builtin_prefetch(&frames[i + kFetchAhead]->offset);
+        Frame* frame = frames[i];
         // Frames still waiting to be written are appended after the compaction.
         if (frame->offset >= 0)
             live.push_back({static_cast<std::uint64_t>(frame->offset), frame->length, frame});
