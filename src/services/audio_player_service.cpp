@@ -39,12 +39,14 @@ AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioComponent> player) :
             [this] { addPlaybackState(AudioPlaybackState::stopped); });
     connect(_player.get(), &AudioComponent::stateChanged, this,
             [this](PlayerState state) { addPlaybackState(mapped(state)); });
+    connect(_player.get(), &AudioComponent::loopWrapped, this, [this] { deliver([this] { emit loopWrapStream(); }); });
 }
 
 void AudioPlayerService::loadFile(const QString& path, double volume)
 {
     _player->setVolume(volume);
     _player->stop();
+    _sourceDuration.reset();
     _player->setSource(path);
 }
 
@@ -83,6 +85,11 @@ void AudioPlayerService::setTempoAtNextWrap(const TempoSetting& tempo)
     _player->setTempoAtNextWrap(tempo);
 }
 
+void AudioPlayerService::setLoopRegion(const std::optional<LoopBounds>& region)
+{
+    _player->setLoopRegion(region);
+}
+
 void AudioPlayerService::dispose()
 {
     _player->dispose();
@@ -112,6 +119,7 @@ void AudioPlayerService::addPosition(std::chrono::microseconds position)
 
 void AudioPlayerService::addDuration(std::chrono::microseconds duration)
 {
+    _sourceDuration = duration;
     deliver([this, duration] { emit durationStream(duration); });
 }
 

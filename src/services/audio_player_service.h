@@ -38,12 +38,22 @@ public:
     void setTempo(const TempoSetting& tempo);
     // The tempo from the next loop wrap on (a trainer that speeds up pass by pass).
     void setTempoAtNextWrap(const TempoSetting& tempo);
+    // The length of the current source as the component reported it while
+    // preparing it (the durations stream brings it later); none until then.
+    std::optional<std::chrono::microseconds> sourceDuration() const { return _sourceDuration; }
+    // The component's gapless loop region, in seconds (none: no region).
+    // Returns when it is in effect; the component's refusal comes through,
+    // its text saying why, and then no region is in effect.
+    void setLoopRegion(const std::optional<LoopBounds>& region);
     void dispose();
 
 signals:
     void positionStream(std::chrono::microseconds position);
     void durationStream(std::optional<std::chrono::microseconds> duration);
     void playbackStateStream(orvanta::AudioPlaybackState state);
+    // A turn from B back to A was heard; it comes before the first position
+    // of the new pass, in the same queue as the other streams.
+    void loopWrapStream();
 
 private:
     template <typename Emit>
@@ -53,6 +63,7 @@ private:
     void addPlaybackState(AudioPlaybackState state);
 
     const std::unique_ptr<AudioComponent> _player;
+    std::optional<std::chrono::microseconds> _sourceDuration;
     bool _closed = false;
 };
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -336,6 +337,14 @@ TEST(AudioEngine, PacedCaptureHearsTheTrackInRealTime)
 
 // ---- the gapless loop region ----
 
+// The bounds in seconds that lie `nudge` frames off the given frames: the
+// engine takes the nearest frame.
+LoopBounds boundsAround(std::int64_t a, std::optional<std::int64_t> b, int rate, double nudge = 0.0)
+{
+    const auto seconds = [&](std::int64_t frame, double off) { return (static_cast<double>(frame) + off) / rate; };
+    return {seconds(a, nudge), b ? std::optional(seconds(*b, -nudge)) : std::nullopt};
+}
+
 struct LoopCase {
     double a;  // seconds
     double length;
@@ -355,7 +364,7 @@ TEST(AudioEngineLoop, OutputIsTheRegionRepeated)
             const int rate = rig.engine.sourceFormat()->sampleRate;
             const auto a = static_cast<std::int64_t>(loop.a * rate) + 17;
             const auto b = a + static_cast<std::int64_t>(loop.length * rate) + 3;
-            rig.engine.setLoopRegion({a, b, true});
+            rig.engine.setLoopRegion(boundsAround(a, b, rate, 0.45));
             rig.engine.seek(std::chrono::milliseconds(static_cast<int>(loop.a * 1000) - 200));
             rig.engine.resume();
             const std::int64_t start = (static_cast<std::int64_t>(loop.a * 1000) - 200) * rate / 1000;
@@ -383,15 +392,96 @@ TEST(AudioEngineLoop, OutputIsTheRegionRepeated)
     }
 }
 
-TEST(AudioEngineLoop, PositionsFollowTheWrap)
+TEST(AudioEngineLoop, PositionsFollowTheWrapAndEveryWrapIsToldBeforeThem)
 {
     EngineRig rig;
     rig.engine.setSource(chirp("wav"));
-    rig.engine.setLoopRegion({44100, 88200, true});
+    rig.engine.setLoopRegion(LoopBounds{1.0, 2.0});
     rig.engine.seek(1900ms);
     rig.engine.resume();
     rig.pull(4410 + 22050);
     ASSERT_TRUE(rig.waitFor("position 1500"));
+    QStringList events = rig.takeEvents();
+    EXPECT_EQ(events.filter("wrapped").size(), 1);
+    EXPECT_EQ(events.indexOf("wrapped") + 1, events.indexOf("position 1500")) << events.join(", ").toStdString();
+
+    // Two more turns between two reports are two events.
+    rig.pull(2 * 44100);
+    ASSERT_TRUE(rig.waitFor("position 1500"));
+    events = rig.takeEvents();
+    EXPECT_EQ(events.filter("wrapped").size(), 2) << events.join(", ").toStdString();
+
+    // Pause reports what was heard up to there, turns included.
+    rig.pull(44100);
+    rig.engine.pause();
+    events = rig.takeEvents();
+    EXPECT_EQ(events.filter("wrapped").size(), 1) << events.join(", ").toStdString();
+    EXPECT_EQ(events.indexOf("wrapped") + 1, events.indexOf("position 1500")) << events.join(", ").toStdString();
+}
+
+TEST(AudioEngineLoop, ARegionThatCannotLoopIsRefusedAndNoneIsInEffect)
+{
+    const auto reference = test::decodeAll(chirpPath("wav"));
+    struct Case {
+        const char* name;
+        LoopBounds bounds;
+    };
+    const Case cases[] = {
+        {"A at the end", {3.0, std::nullopt}},
+        {"A past the end", {3.5, 4.0}},
+        {"A equal to B", {1.0, 1.0}},
+        {"A after B", {1.5, 1.0}},
+        {"A and B on one frame", {1.0, 1.0 + 0.2 / 44100}},
+        {"A below zero", {-0.5, 1.0}},
+        {"A not a number", {std::nan(""), 1.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.engine.setSource(chirp("wav"));
+        rig.engine.setLoopRegion(LoopBounds{1.0, 1.1});
+        EXPECT_THROW(rig.engine.setLoopRegion(c.bounds), AudioError);
+        // The region before is gone as well: playback runs on past its B.
+        rig.engine.seek(1000ms);
+        rig.engine.resume();
+        EXPECT_EQ(rig.pull(8820), slice(reference, 44100, 44100 + 8820));
+    }
+}
+
+TEST(AudioEngineLoop, WithoutASourceThereIsNoRegion)
+{
+    EngineRig rig;
+    EXPECT_THROW(rig.engine.setLoopRegion(LoopBounds{1.0, 2.0}), AudioError);
+    EXPECT_NO_THROW(rig.engine.setLoopRegion(std::nullopt));
+}
+
+TEST(AudioEngineLoop, ANewSourceDropsTheRegion)
+{
+    const auto reference = test::decodeAll(chirpPath("flac"));
+    EngineRig rig;
+    rig.engine.setSource(chirp("wav"));
+    rig.engine.setLoopRegion(LoopBounds{1.0, 1.1});
+    rig.engine.setSource(chirp("flac"));
+    rig.engine.seek(1000ms);
+    rig.engine.resume();
+    EXPECT_EQ(rig.pull(8820), slice(reference, 44100, 44100 + 8820));
+}
+
+TEST(AudioEngineLoop, ARegionSetAfterTheTrackEndedLoopsWhenItPlaysAgain)
+{
+    const auto reference = test::decodeAll(chirpPath("wav"));
+    EngineRig rig;
+    rig.engine.setSource(chirp("wav"));
+    rig.engine.seek(2900ms);
+    rig.engine.resume();
+    rig.pullToEnd();
+    ASSERT_TRUE(rig.waitFor("completed"));
+    rig.engine.setLoopRegion(boundsAround(44100, 48510, 44100));
+    rig.engine.seek(1000ms);
+    rig.engine.resume();
+    std::vector<float> expected = slice(reference, 44100, 48510);
+    append(expected, slice(reference, 44100, 48510));
+    EXPECT_EQ(rig.pull(2 * 4410), expected);
 }
 
 TEST(AudioEngineLoop, SwitchedOffInsideTheRegionPlaysOnPastB)
@@ -399,11 +489,11 @@ TEST(AudioEngineLoop, SwitchedOffInsideTheRegionPlaysOnPastB)
     const auto reference = test::decodeAll(chirpPath("flac"));
     EngineRig rig;
     rig.engine.setSource(chirp("flac"));
-    rig.engine.setLoopRegion({44100, 48510, true});
+    rig.engine.setLoopRegion(boundsAround(44100, 48510, 44100));
     rig.engine.seek(1000ms);
     rig.engine.resume();
     auto played = rig.pull(4410 + 2000);
-    rig.engine.setLoopRegion({44100, 48510, false});
+    rig.engine.setLoopRegion(std::nullopt);
     append(played, rig.pull(10000));
     std::vector<float> expected = slice(reference, 44100, 48510);
     append(expected, slice(reference, 44100, 44100 + 12000));
@@ -415,7 +505,7 @@ TEST(AudioEngineLoop, ALoopEndPastTheTrackWrapsAtTheEnd)
     const auto reference = test::decodeAll(chirpPath("mp3"));
     EngineRig rig;
     rig.engine.setSource(chirp("mp3"));
-    rig.engine.setLoopRegion({130000, 1'000'000, true});
+    rig.engine.setLoopRegion(boundsAround(130000, 1'000'000, 44100));
     rig.engine.seek(2900ms);
     rig.engine.resume();
     std::vector<float> expected = slice(reference, 127890, 132300);

@@ -31,6 +31,11 @@ public:
         record(QString("setTempoAtNextWrap %1 %2").arg(tempo.speed).arg(tempo.pitch));
     }
     void dispose() override { record("dispose"); }
+    void setLoopRegion(const std::optional<LoopBounds>& region) override
+    {
+        record(!region ? QString("setLoopRegion none")
+                       : QString("setLoopRegion %1..%2").arg(region->a).arg(region->b ? *region->b : -1.0));
+    }
 
     QStringList calls;
     QString failing;
@@ -59,6 +64,7 @@ struct ServiceRig {
         });
         QObject::connect(&service, &AudioPlayerService::playbackStateStream,
                          [this](AudioPlaybackState state) { delivered << toString(state); });
+        QObject::connect(&service, &AudioPlayerService::loopWrapStream, [this] { delivered << "wrapped"; });
     }
 
     // Lets the queued deliveries run.
@@ -99,15 +105,17 @@ TEST(AudioPlayerService, MapsTheComponentsStatesAndCompletion)
                            "AudioPlaybackState.stopped", "AudioPlaybackState.stopped", "AudioPlaybackState.stopped"}));
 }
 
-TEST(AudioPlayerService, ForwardsPositionsAndDurationsUnchangedInOneOrder)
+TEST(AudioPlayerService, ForwardsPositionsDurationsAndWrapsUnchangedInOneOrder)
 {
     ServiceRig rig;
     emit rig.component->positionChanged(1'234'000us);
     emit rig.component->durationChanged(185'000'000us);
     emit rig.component->stateChanged(PlayerState::playing);
     emit rig.component->positionChanged(1'251'000us);
+    emit rig.component->loopWrapped();
+    emit rig.component->positionChanged(1'002'000us);
     EXPECT_EQ(rig.deliver(), (QStringList{"position 1234000", "duration 185000000", "AudioPlaybackState.playing",
-                                          "position 1251000"}));
+                                          "position 1251000", "wrapped", "position 1002000"}));
 }
 
 TEST(AudioPlayerService, DeliversOnlyAfterTheCausingCallHasReturned)
@@ -132,8 +140,13 @@ TEST(AudioPlayerService, OperationsReachTheComponent)
     rig.service.setVolume(1.5);
     rig.service.setTempo({0.75, -2.0});
     rig.service.setTempoAtNextWrap({0.8, 0.5});
-    EXPECT_EQ(rig.component->calls, (QStringList{"resume", "pause", "stop", "seek 10000000", "setVolume 1.5",
-                                                 "setTempo 0.75 -2", "setTempoAtNextWrap 0.8 0.5"}));
+    rig.service.setLoopRegion(LoopBounds{7.31234, 9.87654});
+    rig.service.setLoopRegion(LoopBounds{2.5, std::nullopt});
+    rig.service.setLoopRegion(std::nullopt);
+    EXPECT_EQ(rig.component->calls,
+              (QStringList{"resume", "pause", "stop", "seek 10000000", "setVolume 1.5", "setTempo 0.75 -2",
+                           "setTempoAtNextWrap 0.8 0.5", "setLoopRegion 7.31234..9.87654", "setLoopRegion 2.5..-1",
+                           "setLoopRegion none"}));
 }
 
 TEST(AudioPlayerService, FailuresPassThroughUnchanged)
@@ -145,6 +158,7 @@ TEST(AudioPlayerService, FailuresPassThroughUnchanged)
         {"seek", [](AudioPlayerService& s) { s.seek(1s); }},
         {"setVolume", [](AudioPlayerService& s) { s.setVolume(0.5); }},
         {"dispose", [](AudioPlayerService& s) { s.dispose(); }},
+        {"setLoopRegion", [](AudioPlayerService& s) { s.setLoopRegion(LoopBounds{1.0, 2.0}); }},
     };
     for (const auto& [call, operation] : operations) {
         SCOPED_TRACE(call.toStdString());
@@ -181,6 +195,23 @@ TEST(AudioPlayerService, LoadFileSetsVolumeStopsAndSetsTheSourceStoppingAtAFailu
             EXPECT_THROW(rig.service.loadFile("/music/a.mp3", 0.25), AudioError);
         EXPECT_EQ(rig.component->calls, c.calls);
     }
+}
+
+TEST(AudioPlayerService, TheSourcesDurationIsKnownWhenLoadFileReturns)
+{
+    ServiceRig rig;
+    EXPECT_EQ(rig.service.sourceDuration(), std::nullopt);
+    rig.component->during = [&] {
+        if (rig.component->calls.last().startsWith("setSource"))
+            emit rig.component->durationChanged(185'000'000us);
+    };
+    rig.service.loadFile("/music/a.mp3", 1.0);
+    EXPECT_EQ(rig.service.sourceDuration(), 185'000'000us);
+    EXPECT_TRUE(rig.delivered.isEmpty()) << "the stream still brings it later";
+
+    rig.component->during = nullptr;
+    rig.service.loadFile("/music/b.mp3", 1.0);
+    EXPECT_EQ(rig.service.sourceDuration(), std::nullopt) << "b.mp3 reported none";
 }
 
 TEST(AudioPlayerService, NothingIsDeliveredAfterDispose)

@@ -40,6 +40,7 @@ EngineRig::EngineRig() : output(new PullAudioOutput), engine(std::unique_ptr<Aud
     QObject::connect(&engine, &AudioComponent::stateChanged,
                      [this](PlayerState state) { events << "state " + stateName(state); });
     QObject::connect(&engine, &AudioComponent::completed, [this] { events << "completed"; });
+    QObject::connect(&engine, &AudioComponent::loopWrapped, [this] { events << "wrapped"; });
 }
 
 std::vector<float> EngineRig::pull(int frames)

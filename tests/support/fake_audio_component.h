@@ -21,6 +21,17 @@ public:
     // Every request in order: "setVolume 0.5", "stop", "setSource /m/a.mp3", "resume",
     // "pause", "seek 10000ms", "setTempo 0.75 -2", "dispose".
     QStringList calls;
+    // Every loop region asked for, kept apart from the transport, as described.
+    QStringList loopRegionCalls;
+
+    // "10.5..20.25", "10.5..end" (B at the end of the track), "none".
+    static QString describe(const std::optional<LoopBounds>& region)
+    {
+        if (!region)
+            return QStringLiteral("none");
+        const QString end = region->b ? QString::number(*region->b) : QStringLiteral("end");
+        return QString::number(region->a) + QStringLiteral("..") + end;
+    }
 
     // The next call of that operation throws AudioError with the text.
     void failNext(const QString& operation, const QString& text) { _failures[operation] = text; }
@@ -30,6 +41,8 @@ public:
     void setDurationFor(const QString& path, std::optional<microseconds> duration) { _durations[path] = duration; }
 
     microseconds currentPosition() const { return _position; }
+    // The region in effect: setSource clears it, a refused one is none.
+    std::optional<LoopBounds> loopRegion() const { return _loopRegion; }
     double currentVolume() const { return _volume; }
 
     // While playing: a per-frame report.
@@ -38,6 +51,9 @@ public:
         _position = position;
         emit positionChanged(position);
     }
+
+    // A turn from B back to A was heard.
+    void wrap() { emit loopWrapped(); }
 
     // The end of the track: final position, completed state, completion.
     void finish(microseconds end)
@@ -63,6 +79,7 @@ public:
     void setSource(const QString& path) override
     {
         record("setSource", path);
+        _loopRegion.reset();
         _position = microseconds{0};
         emit positionChanged(_position);
         const auto known = _durations.find(path);
@@ -108,10 +125,23 @@ public:
         emit stateChanged(PlayerState::disposed);
     }
 
+    void setLoopRegion(const std::optional<LoopBounds>& region) override
+    {
+        loopRegionCalls.append(describe(region));
+        _loopRegion.reset();
+        failIfAsked("setLoopRegion");
+        _loopRegion = region;
+    }
+
 private:
     void record(const QString& operation, const QString& argument = {})
     {
         calls.append(argument.isEmpty() ? operation : operation + QLatin1Char(' ') + argument);
+        failIfAsked(operation);
+    }
+
+    void failIfAsked(const QString& operation)
+    {
         const auto failure = _failures.find(operation);
         if (failure != _failures.end()) {
             const QString text = failure->second;
@@ -122,6 +152,7 @@ private:
 
     std::map<QString, QString> _failures;
     std::map<QString, std::optional<microseconds>> _durations;
+    std::optional<LoopBounds> _loopRegion;
     microseconds _position{0};
     double _volume = 1.0;
 };

@@ -132,8 +132,7 @@ void render(const RenderRequest& request)
     engine.setSource(request.input);
     const AudioFormat format = *engine.sourceFormat();
     if (request.loop)
-        engine.setLoopRegion({toFrames(request.loop->first, format.sampleRate),
-                              toFrames(request.loop->second, format.sampleRate), true});
+        engine.setLoopRegion(LoopBounds{request.loop->first, request.loop->second});
     // A decoder that has not moved yet gives the decode from the start; a
     // seek to 0 would re-decode it (not bit for bit, for AAC and opus).
     if (request.start > 0.0)

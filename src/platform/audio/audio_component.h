@@ -1,11 +1,13 @@
 #pragma once
 
 #include "models/tempo_setting.h"
+#include "platform/audio/loop_bounds.h"
 
 #include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 namespace orvanta {
@@ -47,12 +49,20 @@ public:
     // setTempo, seek and setSource let it go.
     virtual void setTempoAtNextWrap(const TempoSetting& tempo) = 0;
     virtual void dispose() = 0;
+    // The gapless loop region of the current source (none: no region), which
+    // setSource clears. Returns when the region is in effect for the audio
+    // played next; throws AudioError saying why when the component cannot
+    // loop there, and then no region is in effect.
+    virtual void setLoopRegion(const std::optional<LoopBounds>& region) = 0;
 
 signals:
     void positionChanged(std::chrono::microseconds position);
     void durationChanged(std::chrono::microseconds duration);
     void completed();
     void stateChanged(orvanta::PlayerState state);
+    // Once for every turn from B back to A that has been heard, before the
+    // first position report that lies after it.
+    void loopWrapped();
 };
 
 }  // namespace orvanta

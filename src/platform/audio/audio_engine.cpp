@@ -107,6 +107,7 @@ void AudioEngine::pause()
         return;
     halt();
     const PlaybackStream::Cursor cursor = stream_->cursor(output_->playedFrames());
+    announceWraps(cursor.wraps);
     if (cursor.ended) {
         finishTrack(cursor.position);
         return;
@@ -160,12 +161,45 @@ void AudioEngine::dispose()
     blockSignals(true);
 }
 
-void AudioEngine::setLoopRegion(const LoopRegion& region)
+void AudioEngine::setLoopRegion(const std::optional<LoopBounds>& bounds)
 {
     requireUsable();
+    if (!bounds) {
+        useRegion(LoopRegion{});
+        return;
+    }
+    if (path_.isEmpty())
+        throw AudioError("No audio source is set");
+    const std::optional<LoopRegion> region = framesOf(*bounds);
+    const char* refusal = !region              ? "The loop does not start inside the track"
+                          : !useRegion(*region) ? "The start of the loop could not be decoded"
+                                                : nullptr;
+    if (refusal != nullptr) {
+        useRegion(LoopRegion{});
+        throw AudioError(refusal);
+    }
+}
+
+// Whether the region loops; a stream made later takes it over.
+bool AudioEngine::useRegion(const LoopRegion& region)
+{
+    loop_ = LoopRegion{};  // stays off when preparing the region fails
+    const bool loops = !stream_ || stream_->setLoopRegion(region);
     loop_ = region;
-    if (stream_)
-        stream_->setLoopRegion(region);
+    return loops;
+}
+
+// The nearest frames; none unless A lies inside the track and before B.
+std::optional<LoopRegion> AudioEngine::framesOf(const LoopBounds& bounds) const
+{
+    const double rate = format_->sampleRate;
+    const auto length = static_cast<double>(length_);
+    const double a = bounds.a * rate;
+    const double end = bounds.b ? std::min(*bounds.b * rate, length) : length;
+    if (!(a >= 0 && a < end))  // also false for NaN
+        return std::nullopt;
+    const LoopRegion region{std::llround(a), std::llround(end), true};
+    return region.a < region.b ? std::optional(region) : std::nullopt;
 }
 
 void AudioEngine::reportFrame()
@@ -173,10 +207,17 @@ void AudioEngine::reportFrame()
     if (!stream_)
         return;
     const PlaybackStream::Cursor cursor = stream_->cursor(output_->playedFrames());
+    announceWraps(cursor.wraps);
     if (cursor.ended)
         finishTrack(cursor.position);
     else
         reportPosition(cursor.position);
+}
+
+void AudioEngine::announceWraps(std::uint64_t heard)
+{
+    for (; heardWraps_ < heard; ++heardWraps_)
+        emit loopWrapped();
 }
 
 void AudioEngine::finishTrack(std::int64_t end)
@@ -207,6 +248,7 @@ PlaybackStream& AudioEngine::openStream()
     if (restartFrame_ != 0)
         stream->seek(restartFrame_);
     stream_ = std::move(stream);
+    heardWraps_ = 0;
     return *stream_;
 }
 

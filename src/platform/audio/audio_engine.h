@@ -40,10 +40,10 @@ public:
     void setTempoAtNextWrap(const TempoSetting& tempo) override;
     void dispose() override;
 
-    // The gapless loop region, in frames of the current source: reaching B
-    // continues at A without a sample skipped, repeated or silent. Off by
-    // default and after every setSource.
-    void setLoopRegion(const LoopRegion& region);
+    // Reaching B continues at A without a sample skipped, repeated or silent.
+    // Refused for a region that does not start inside the track, or whose
+    // start cannot be decoded. A region that ends past the track ends at its end.
+    void setLoopRegion(const std::optional<LoopBounds>& region) override;
 
     PlayerState state() const { return state_; }
     // Sample rate and channel count of the current source's frames.
@@ -51,6 +51,9 @@ public:
 
 private:
     void reportFrame();
+    void announceWraps(std::uint64_t heard);
+    bool useRegion(const LoopRegion& region);
+    std::optional<LoopRegion> framesOf(const LoopBounds& bounds) const;
     void finishTrack(std::int64_t end);
     void requireUsable() const;
     PlaybackStream& openStream();
@@ -68,6 +71,7 @@ private:
     std::int64_t restartFrame_ = 0;  // where a dropped stream starts again
     LoopRegion loop_;
     TempoSetting tempo_;
+    std::uint64_t heardWraps_ = 0;  // of the current stream
     float volume_ = 1.0f;
     PlayerState state_ = PlayerState::stopped;
     QTimer frameTimer_;

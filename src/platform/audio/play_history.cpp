@@ -13,6 +13,7 @@ void PlayHistory::append(const Entry& entry) noexcept
     slot.step.store(entry.step, std::memory_order_relaxed);
     slot.serialAndKind.store((static_cast<std::uint64_t>(entry.serial) << 8) | static_cast<std::uint8_t>(entry.kind),
                              std::memory_order_relaxed);
+    slot.wraps.store(entry.wraps, std::memory_order_relaxed);
     slot.sequence.store(2 * index + 2, std::memory_order_release);
     count_.store(index + 1, std::memory_order_release);
 }
@@ -28,6 +29,7 @@ std::optional<PlayHistory::Entry> PlayHistory::at(std::int64_t outputFrame) cons
         entry.position = slot.position.load(std::memory_order_relaxed);
         entry.step = slot.step.load(std::memory_order_relaxed);
         const std::uint64_t serialAndKind = slot.serialAndKind.load(std::memory_order_relaxed);
+        entry.wraps = slot.wraps.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         if (written != 2 * index + 2 || slot.sequence.load(std::memory_order_relaxed) != written)
             return std::nullopt;  // the writer has lapped the reader

@@ -23,6 +23,7 @@ public:
         double step = 1;               // track frames per output frame (the speed)
         std::uint32_t serial = 0;      // the seek it belongs to
         Kind kind = Kind::audio;
+        std::uint64_t wraps = 0;       // loop wraps rendered before the stretch
     };
 
     // Writer side; never blocks or allocates.
@@ -39,6 +40,7 @@ private:
         std::atomic<double> position{0};
         std::atomic<double> step{1};
         std::atomic<std::uint64_t> serialAndKind{0};
+        std::atomic<std::uint64_t> wraps{0};
     };
 
     static constexpr std::size_t kCapacity = 512;

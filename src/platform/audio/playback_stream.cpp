@@ -174,18 +174,21 @@ void PlaybackStream::setVolume(float volume)
 PlaybackStream::Cursor PlaybackStream::cursor(std::int64_t playedFrames) const
 {
     const auto entry = history_.at(playedFrames);
-    if (!entry || entry->serial != serial_)
-        return {standing_, false};
+    if (!entry)
+        return {standing_, false, 0};
+    if (entry->serial != serial_)
+        return {standing_, false, entry->wraps};
     const auto at = [](double position) { return static_cast<std::int64_t>(std::floor(position + kSamePlace)); };
     switch (entry->kind) {
     case PlayHistory::Kind::audio:
-        return {at(entry->position + static_cast<double>(playedFrames - entry->outputFrame) * entry->step), false};
+        return {at(entry->position + static_cast<double>(playedFrames - entry->outputFrame) * entry->step), false,
+                entry->wraps};
     case PlayHistory::Kind::silence:
-        return {at(entry->position), false};
+        return {at(entry->position), false, entry->wraps};
     case PlayHistory::Kind::end:
-        return {at(entry->position), true};
+        return {at(entry->position), true, entry->wraps};
     }
-    return {standing_, false};
+    return {standing_, false, entry->wraps};
 }
 
 // ---- decoder thread ----
@@ -570,6 +573,8 @@ bool PlaybackStream::takeBlock(Pacing pacing) noexcept
             continue;
         }
         stamp_ = block->stamp;
+        if (block->wrapped)
+            ++wraps_;
         current_ = block;
         currentOffset_ = 0;
         position_ = block->start;
@@ -618,13 +623,14 @@ void PlaybackStream::copy(float* destination, const float* source, int frames, f
 void PlaybackStream::note(PlayHistory::Kind kind, std::int64_t outputFrame) noexcept
 {
     const std::uint32_t serial = serialOf(stamp_);
-    const bool continues = noted_ && kind == lastKind_ && serial == lastSerial_ &&
+    const bool continues = noted_ && kind == lastKind_ && serial == lastSerial_ && wraps_ == lastWraps_ &&
                            (kind != PlayHistory::Kind::audio ||
                             (std::abs(position_ - expectedPosition_) < kSamePlace && step_ == expectedStep_));
     if (continues)
         return;
-    history_.append({outputFrame, position_, step_, serial, kind});
+    history_.append({outputFrame, position_, step_, serial, kind, wraps_});
     lastKind_ = kind;
+    lastWraps_ = wraps_;
     lastSerial_ = serial;
     noted_ = true;
 }

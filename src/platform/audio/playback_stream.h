@@ -71,6 +71,7 @@ public:
     struct Cursor {
         std::int64_t position = 0;
         bool ended = false;  // the last frame of the track has been heard
+        std::uint64_t wraps = 0;  // loop wraps heard so far
     };
     // Where playback stands after `playedFrames` output frames have been
     // heard. Until audio of the latest seek is heard, that is the seek target.
@@ -211,6 +212,8 @@ private:
     bool noted_ = false;
     PlayHistory::Kind lastKind_ = PlayHistory::Kind::silence;
     std::uint32_t lastSerial_ = 0;
+    std::uint64_t wraps_ = 0;  // taken blocks that start a pass
+    std::uint64_t lastWraps_ = 0;
     double expectedPosition_ = -1;  // where the last audio stretch would go on
     double expectedStep_ = 1;
 
