@@ -22,11 +22,16 @@ TEST(LoopQuantization, RoundsToTenthsWithHalvesAwayFromZero)
 class LoopEngineTest : public ControllerTest {
 public:
     // A track of the given length, loaded and playing, with the loop switched on.
+    // The engine refuses the loop region, so the jump at B is what loops: it is
+    // the fallback, and what still turns a position at or beyond B.
     TrackItemPtr loopedTrack(double a, double b, microseconds length = seconds(185))
     {
         const TrackItemPtr track = loadOneTrack(length);
+        audio->failNext("setLoopRegion", "refused");
+        testing::internal::CaptureStderr();
         controller->updateLoop(a, b, true);
         playing();
+        testing::internal::GetCapturedStderr();
         audio->calls.clear();
         return track;
     }
@@ -40,7 +45,7 @@ public:
     }
 };
 
-TEST_F(LoopEngineTest, JumpsTwentyMillisecondsBeforeB)
+TEST_F(LoopEngineTest, WithoutTheRegionJumpsTwentyMillisecondsBeforeB)
 {
     loopedTrack(10.0, 20.0);
     EXPECT_FALSE(reportAndSeeIfJumped(microseconds(19'979'000)));
@@ -48,7 +53,7 @@ TEST_F(LoopEngineTest, JumpsTwentyMillisecondsBeforeB)
     EXPECT_EQ(controller->position.value(), seconds(10));
 }
 
-TEST_F(LoopEngineTest, EndOfTrackIsTheDurationWhenBIsNegative)
+TEST_F(LoopEngineTest, WithoutTheRegionTheEndOfTrackIsTheDurationWhenBIsNegative)
 {
     loopedTrack(10.0, -1.0);
     EXPECT_FALSE(reportAndSeeIfJumped(microseconds(184'979'999)));

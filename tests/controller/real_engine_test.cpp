@@ -46,20 +46,18 @@ public:
     milliseconds advanced{0};
 };
 
-// Where a stretch of heard audio starts in the track; -1 when it is none.
-std::int64_t locate(const std::vector<float>& track, const std::vector<float>& heard)
-{
-    const auto found = std::search(track.begin(), track.end(), heard.begin(), heard.end());
-    return found == track.end() ? -1 : found - track.begin();
-}
-
-TEST_F(RealEngineTest, LoopKeepsPlaybackBetweenAAndB)
+// The controller keeps the engine's loop region on the loop: the audio turns
+// at B to the sample, and the position reports turn back to A with it.
+TEST_F(RealEngineTest, LoopTurnsAtBToTheSample)
 {
     constexpr int kRate = 44100;
     constexpr int kDisplayFrame = kRate / 60;  // the audio heard between two position reports
-    constexpr std::int64_t kA = kRate;         // 1.0 s
-    constexpr std::int64_t kB = kRate * 13 / 10;  // 1.3 s
-    constexpr int kEntriesAtA = 4;  // Play, then three jumps
+    constexpr double kA = 1.01234;
+    constexpr double kB = 1.31234;
+    constexpr int kPasses = 3;
+    const std::int64_t a = std::llround(kA * kRate);
+    const std::int64_t b = std::llround(kB * kRate);
+    const std::int64_t playStart = (1012 * kRate + 999) / 1000;  // Play moves to A at whole milliseconds
     const std::vector<float> track = decodeAll(chirpPath("wav"));
 
     dialogs.answer(chirp("wav"));
@@ -68,34 +66,36 @@ TEST_F(RealEngineTest, LoopKeepsPlaybackBetweenAAndB)
     flush();
     ASSERT_TRUE(controller->duration.value().has_value());
     controller->setPlayFromAAfterTrackChange(true);
-    controller->updateLoop(1.0, 1.3, true);
+    controller->updateLoop(kA, kB, true);
+    flush();
     controller->play();
     flush();
 
-    QSignalSpy reports(engine, &AudioComponent::positionChanged);
-    int entriesAtA = 0;
-    std::int64_t expectedStart = -1;
-    // Bounded well above the four passes, so a loop that never jumps runs past B.
-    for (int step = 0; step < 200 && entriesAtA < kEntriesAtA; ++step) {
-        const std::vector<float> heard = hear(kDisplayFrame);
-        ASSERT_EQ(heard.size(), static_cast<std::size_t>(kDisplayFrame)) << "step " << step;
-        const std::int64_t start = locate(track, heard);
-        ASSERT_NE(start, -1) << "heard audio that is no stretch of the track, step " << step;
-        if (start != expectedStart) {
-            EXPECT_EQ(start, kA) << "playback went on elsewhere than at A, step " << step;
-            ++entriesAtA;
-        }
-        // At a report per display frame the early margin turns playback before B;
-        // a report one frame late may let it run on by as much.
-        const std::int64_t end = start + kDisplayFrame;
-        ASSERT_GE(start, kA) << "step " << step;
-        ASSERT_LE(end, kB + kDisplayFrame) << "step " << step;
-        expectedStart = end;
+    std::vector<float> expected(track.begin() + playStart, track.begin() + b);
+    for (int pass = 0; pass < kPasses; ++pass)
+        expected.insert(expected.end(), track.begin() + a, track.begin() + b);
 
-        ASSERT_TRUE(reports.wait(5000)) << "no position report, step " << step;
+    QSignalSpy reports(engine, &AudioComponent::positionChanged);
+    QSignalSpy wraps(engine, &AudioComponent::loopWrapped);
+    std::vector<float> heard;
+    int turns = 0;
+    microseconds last = controller->position.value();
+    while (heard.size() < expected.size()) {
+        const int frames = static_cast<int>(std::min<std::size_t>(kDisplayFrame, expected.size() - heard.size()));
+        const std::vector<float> chunk = hear(frames);
+        ASSERT_EQ(chunk.size(), static_cast<std::size_t>(frames));
+        heard.insert(heard.end(), chunk.begin(), chunk.end());
+        ASSERT_TRUE(reports.wait(5000)) << "no position report";
         flush();
+        const microseconds now = controller->position.value();
+        ASSERT_GE(now, milliseconds(1012));
+        ASSERT_LT(now, milliseconds(1313));
+        turns += now < last ? 1 : 0;
+        last = now;
     }
-    EXPECT_EQ(entriesAtA, kEntriesAtA);
+    EXPECT_TRUE(heard == expected) << "the loop did not repeat A..B sample for sample";
+    EXPECT_EQ(turns, kPasses);
+    EXPECT_EQ(wraps.size(), kPasses);
     EXPECT_EQ(controller->errorMessage.value_or(""), "");
     EXPECT_EQ(controller->playbackState.value(), AudioPlaybackState::playing);
 }

@@ -4,6 +4,7 @@
 #include "services/library_service.h"
 #include "services/refused_paths.h"
 #include "services/storage_service.h"
+#include "ui/controllers/loop_region_keeper.h"
 
 #include <QFileInfo>
 
@@ -62,7 +63,8 @@ PlayerController::PlayerController(std::unique_ptr<AudioPlayerService> audioServ
       loopDbService(std::move(loopDbService)),
       csvConverterService(std::move(csvConverterService)),
       dravikDbConverterService(std::move(dravikDbConverterService)),
-      practiceLogService(std::move(practiceLogService))
+      practiceLogService(std::move(practiceLogService)),
+      _loopRegion(std::make_unique<LoopRegionKeeper>(*this->audioService))
 {
     for (int slot : kSlotNumbers)
         _slots[slot] = SlotState::make(SlotSource::empty(slot), {}, std::nullopt);
@@ -77,6 +79,8 @@ PlayerController::PlayerController(std::unique_ptr<AudioPlayerService> audioServ
                                     guard([this](std::optional<microseconds> d) { _onDurationChanged(d); }));
     _stateSubscription = connect(audio, &AudioPlayerService::playbackStateStream, this,
                                  guard([this](AudioPlaybackState s) { _onPlaybackStateChanged(s); }));
+    // Whatever changes the loop, the engine's region follows.
+    _loopRegionListener = loop.addListener([this] { _loopRegion->follow(*loop.value()); });
 }
 
 PlayerController::~PlayerController()
@@ -277,10 +281,12 @@ void PlayerController::_loadTrack(const TrackItemPtr& track, bool autoPlay)
         position.set(microseconds{0});
         duration.set(std::nullopt);
         _stopStopwatch(true);
+        _loopRegion->sourceChanging();
         audioService->loadFile(track->path, volume.value());
         // A new file starts untouched.
         if (!tempo.value().neutral())
             audioService->setTempo(tempo.value());
+        _loopRegion->sourceLoaded(*loop.value());
         _announce();
         if (autoPlay)
             play();
@@ -298,6 +304,8 @@ void PlayerController::dispose()
     disconnect(_positionSubscription);
     disconnect(_durationSubscription);
     disconnect(_stateSubscription);
+    loop.removeListener(_loopRegionListener);
+    _loopRegion.reset();
     guarded([this] { audioService->dispose(); });
     volume.dispose();
     position.dispose();
@@ -510,8 +518,16 @@ void PlayerController::_handleLoopJump(microseconds reported)
     const double loopEnd = current->b >= 0 ? current->b : toSeconds(*duration.value());
     if (!(loopEnd > current->a))
         return;
-    if (toSeconds(reported) + kEarlyMarginSeconds < loopEnd)
+    const double seconds = toSeconds(reported);
+    if (_loopRegion->inEffect()) {
+        // The engine turns at B by itself; only what the region cannot turn, a
+        // position at or beyond B, still needs the jump. The track's last
+        // millisecond lies inside a region that ends at the track's end.
+        if (current->b >= 0 ? seconds < loopEnd : seconds <= loopEnd)
+            return;
+    } else if (seconds + kEarlyMarginSeconds < loopEnd) {
         return;
+    }
 
     _isJumping = true;
     const microseconds target = seekTarget(current->a);

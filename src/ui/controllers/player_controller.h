@@ -29,6 +29,7 @@ namespace orvanta {
 
 class AudioPlayerService;
 class LibraryService;
+class LoopRegionKeeper;
 class StorageService;
 
 // The spine of the player: the three slots, the loaded track and its A/B loop,
@@ -160,6 +161,8 @@ private:
     std::unique_ptr<CsvConverterService> csvConverterService;
     std::unique_ptr<DravikDbConverterService> dravikDbConverterService;
     std::unique_ptr<PracticeLogService> practiceLogService;
+    std::unique_ptr<LoopRegionKeeper> _loopRegion;
+    ObservableValue<TrackLoopPtr>::ListenerId _loopRegionListener = -1;
 
     std::map<int, SlotStatePtr> _slots;
     QMetaObject::Connection _positionSubscription;
