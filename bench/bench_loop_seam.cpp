@@ -1,11 +1,12 @@
 // Where an A/B loop really turns. A track of noise (every stretch of it unlike
 // every other) plays in the loop A..B at real-time pace into a capture, first
-// with the controller's loop (position reports per display frame, the jump
-// 20 ms before B, a seek to A, 60 ms settle), then with the engine's gapless
-// loop region; the capture is located in a decode of the file from its start,
-// which shows where playback left the track and where it came back. The
-// inputs are generated with the ffmpeg CLI on first use and kept in the temp
-// folder; they are never committed.
+// through the whole player (the controller keeps the engine's loop region on
+// the loop, position reports per display frame), then with the engine's loop
+// region set directly; the capture is located in a decode of the file from its
+// start, which shows where playback left the track and where it came back.
+// The player's run ends with a drag of marker B, which shows how long setting
+// the region holds the GUI thread. The inputs are generated with the ffmpeg
+// CLI on first use and kept in the temp folder; they are never committed.
 #include "bench_loop_seam_runs.h"
 #include "scripted_dialogs.h"
 
@@ -38,6 +39,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,11 +49,22 @@ using bench::HeardRun;
 using bench::HeardRunFinder;
 namespace fs = std::filesystem;
 
-// The loop of the comparison figures.
-constexpr double kA = 10.0;
-constexpr double kB = 12.5;
+// Loops at whole tenths of a second, as the buttons and the seek bar set them,
+// and at arbitrary points, as typed values and stored loops may have them.
+struct LoopPoints {
+    const char* name;
+    double a;
+    double b;
+};
+
+const std::array<LoopPoints, 2> kLoops{{{"tenths", 10.0, 12.5}, {"arbitrary", 7.31234, 9.87654}}};
 constexpr int kTrackSeconds = 15;
-constexpr int kDefaultSeams = 6;
+constexpr int kDefaultSeams = 5;
+
+// The drag of marker B at the end of the player's run: one loop change per
+// display frame, as mouse moves arrive.
+constexpr int kDragSteps = 60;
+constexpr auto kDragStepInterval = std::chrono::milliseconds(16);
 
 // Lossy codecs decode a little differently after a seek than from the start.
 constexpr float kTolerance = 1e-3f;
@@ -133,9 +146,9 @@ std::vector<float> firstChannel(const std::vector<float>& interleaved, int chann
 }
 
 // Long enough for the seams asked for and half a pass more.
-std::chrono::milliseconds playingTime(int seams)
+std::chrono::milliseconds playingTime(const LoopPoints& loop, int seams)
 {
-    return std::chrono::milliseconds(std::lround((seams + 0.5) * (kB - kA) * 1000));
+    return std::chrono::milliseconds(std::lround((seams + 0.5) * (loop.b - loop.a) * 1000));
 }
 
 void runEventLoopFor(std::chrono::milliseconds span)
@@ -145,9 +158,54 @@ void runEventLoopFor(std::chrono::milliseconds span)
     loop.exec();
 }
 
+// The engine, with the time each setting of the loop region held the calling
+// thread written down.
+class TimedEngine final : public AudioComponent {
+public:
+    explicit TimedEngine(std::unique_ptr<AudioOutput> output) : engine_(std::move(output))
+    {
+        connect(&engine_, &AudioComponent::positionChanged, this, &AudioComponent::positionChanged);
+        connect(&engine_, &AudioComponent::durationChanged, this, &AudioComponent::durationChanged);
+        connect(&engine_, &AudioComponent::completed, this, &AudioComponent::completed);
+        connect(&engine_, &AudioComponent::stateChanged, this, &AudioComponent::stateChanged);
+        connect(&engine_, &AudioComponent::loopWrapped, this, &AudioComponent::loopWrapped);
+    }
+
+    void setVolume(double volume) override { engine_.setVolume(volume); }
+    void stop() override { engine_.stop(); }
+    void setSource(const QString& path) override { engine_.setSource(path); }
+    void resume() override { engine_.resume(); }
+    void pause() override { engine_.pause(); }
+    void seek(std::chrono::microseconds position) override { engine_.seek(position); }
+    void dispose() override { engine_.dispose(); }
+
+    void setLoopRegion(const std::optional<LoopBounds>& region) override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            engine_.setLoopRegion(region);
+        } catch (...) {
+            holds.push_back(std::chrono::steady_clock::now() - start);
+            throw;
+        }
+        holds.push_back(std::chrono::steady_clock::now() - start);
+    }
+
+    std::vector<std::chrono::steady_clock::duration> holds;
+
+private:
+    AudioEngine engine_;
+};
+
+struct PlayerRun {
+    std::vector<float> captured;
+    std::vector<std::chrono::steady_clock::duration> loadHolds;  // while the track was loaded and started
+    std::vector<std::chrono::steady_clock::duration> dragHolds;
+};
+
 // The whole player as the program builds it, on storage in a temp folder, with
 // the option on that makes Play start at A.
-std::vector<float> loopWithController(const fs::path& file, int seams)
+PlayerRun loopWithController(const fs::path& file, const LoopPoints& loop, int seams)
 {
     QTemporaryDir folder;
     tarnel::TarnelImpl store;
@@ -155,8 +213,9 @@ std::vector<float> loopWithController(const fs::path& file, int seams)
     storage.initialize(folder.filePath("documents"));
     test::ScriptedDialogs dialogs;
     auto* output = new PacedCaptureOutput;
+    auto* engine = new TimedEngine(std::unique_ptr<AudioOutput>(output));
     PlayerController controller(
-        std::make_unique<AudioPlayerService>(std::make_unique<AudioEngine>(std::unique_ptr<AudioOutput>(output))),
+        std::make_unique<AudioPlayerService>(std::unique_ptr<AudioComponent>(engine)),
         std::make_unique<CsvConverterService>(AndroidFilePermissionService{}, dialogs),
         std::make_unique<LibraryService>(AndroidFilePermissionService{}, dialogs),
         std::make_unique<LoopDbService>(storage, AndroidFilePermissionService{}, dialogs),
@@ -166,28 +225,35 @@ std::vector<float> loopWithController(const fs::path& file, int seams)
     controller.pickFiles(1);
     controller.selectTrack(0, 1);
     controller.setPlayFromAAfterTrackChange(true);
-    controller.updateLoop(kA, kB, true);
-    QCoreApplication::sendPostedEvents();  // the duration, without which nothing jumps
+    controller.updateLoop(loop.a, loop.b, true);
+    QCoreApplication::sendPostedEvents();  // the duration, then the loop region
     controller.play();
-    runEventLoopFor(playingTime(seams));
+    runEventLoopFor(playingTime(loop, seams));
+    PlayerRun run{output->captured(), std::exchange(engine->holds, {}), {}};
+
+    for (int step = 1; step <= kDragSteps; ++step) {
+        controller.updateLoop(std::nullopt, loop.b + 0.01 * step);
+        runEventLoopFor(kDragStepInterval);
+    }
+    runEventLoopFor(kDragStepInterval);
+    run.dragHolds = engine->holds;
     controller.pause();
     if (controller.errorMessage)
         std::fprintf(stderr, "  %s\n", qPrintable(*controller.errorMessage));
-    return output->captured();
+    return run;
 }
 
-std::vector<float> loopWithRegion(const fs::path& file, int seams)
+PlayerRun loopWithRegion(const fs::path& file, const LoopPoints& loop, int seams)
 {
     auto* output = new PacedCaptureOutput;
     AudioEngine engine{std::unique_ptr<AudioOutput>(output)};
     engine.setSource(qPath(file));
-    const int rate = engine.sourceFormat()->sampleRate;
-    engine.setLoopRegion({std::llround(kA * rate), std::llround(kB * rate), true});
-    engine.seek(std::chrono::milliseconds(std::lround(kA * 1000)));
+    engine.setLoopRegion(LoopBounds{loop.a, loop.b});
+    engine.seek(std::chrono::milliseconds(std::lround(loop.a * 1000)));
     engine.resume();
-    runEventLoopFor(playingTime(seams));
+    runEventLoopFor(playingTime(loop, seams));
     engine.pause();
-    return output->captured();
+    return {output->captured(), {}, {}};
 }
 
 // One turn of the loop: where playback left the track and where it came back
@@ -258,18 +324,18 @@ private:
 void printHeader(const char* title)
 {
     std::printf("\n%s\n", title);
-    std::printf("  %-8s %5s  %-30s  %-30s  %-28s  %-24s  %8s  %10s\n", "format", "seams", "left: B' - B",
-                "re-entered: A' - A", "gap: silence", "gap: other audio", "glitches", "difference");
+    std::printf("  %-8s %-9s %5s  %-30s  %-30s  %-28s  %-24s  %8s  %10s\n", "format", "loop", "seams",
+                "left: B' - B", "re-entered: A' - A", "gap: silence", "gap: other audio", "glitches", "difference");
 }
 
-void printRow(const Encoding& encoding, const Track& track, const LoopPlayback& playback)
+void printRow(const Encoding& encoding, const LoopPoints& loop, const Track& track, const LoopPlayback& playback)
 {
     Spread left(track.sampleRate);
     Spread reentered(track.sampleRate);
     Spread silent(track.sampleRate);
     Spread other(track.sampleRate);
-    const std::int64_t a = std::llround(kA * track.sampleRate);
-    const std::int64_t b = std::llround(kB * track.sampleRate);
+    const std::int64_t a = std::llround(loop.a * track.sampleRate);
+    const std::int64_t b = std::llround(loop.b * track.sampleRate);
     for (const Seam& seam : playback.seams) {
         left.add(seam.left - b);
         reentered.add(seam.reentered - a);
@@ -278,48 +344,97 @@ void printRow(const Encoding& encoding, const Track& track, const LoopPlayback& 
     }
     const std::string difference =
         std::isinf(playback.differenceDb) ? "exact" : std::to_string(std::lround(playback.differenceDb)) + " dB";
-    std::printf("  %-8s %5zu  %-30s  %-30s  %-28s  %-24s  %8d  %10s\n", encoding.name, playback.seams.size(),
-                left.text().c_str(), reentered.text().c_str(), silent.text().c_str(), other.text().c_str(),
+    std::printf("  %-8s %-9s %5zu  %-30s  %-30s  %-28s  %-24s  %8d  %10s\n", encoding.name, loop.name,
+                playback.seams.size(), left.text().c_str(), reentered.text().c_str(), silent.text().c_str(), other.text().c_str(),
                 playback.glitches, difference.c_str());
     std::fflush(stdout);
 }
 
 void printLegend(int seams)
 {
-    std::printf("Loop seam: A = %.3f s, B = %.3f s, looped %d times per format, captured at real-time pace.\n", kA,
-                kB, seams);
+    std::printf("Loop seam: looped %d times per format and loop, captured at real-time pace. Loops:", seams);
+    for (const LoopPoints& loop : kLoops)
+        std::printf(" %s A = %g s, B = %g s;", loop.name, loop.a, loop.b);
+    std::printf("\n");
     std::printf(
         "  B' is the track frame after the last one heard before playback turned, A' the first one heard after\n"
-        "  it, on the decoded track's own timeline (smallest..largest over the seams). B' - B below zero: the\n"
-        "  end of the loop was cut off; A' - A above zero: its start was skipped. Gap: what was heard between\n"
-        "  leaving and coming back, silence (|x| < 1e-4) or audio that is no stretch of the track (a decoder\n"
-        "  warming up). Glitches: jumps inside a pass (audio repeated or skipped). Difference: the heard audio\n"
-        "  against a decode from the start (lossy codecs decode slightly differently after a seek).\n"
-        "  Located by correlating %d-frame windows; a frame matches when within %g of the track's.\n"
+        "  it, on the decoded track's own timeline (smallest..largest over the seams); A and B are the nearest\n"
+        "  frames. B' - B below zero: the end of the loop was cut off; A' - A above zero: its start was skipped.\n"
+        "  Gap: what was heard between leaving and coming back, silence (|x| < 1e-4) or audio that is no stretch\n"
+        "  of the track (a decoder warming up). Glitches: jumps inside a pass (audio repeated or skipped).\n"
+        "  Difference: the heard audio against a decode from the start (lossy codecs decode slightly differently\n"
+        "  after a seek). Located by correlating %d-frame windows; a frame matches when within %g of the track's.\n"
         "  For comparison, mpv's A-B loop with default settings: within one sample on WAV, FLAC, Vorbis and M4A;\n"
         "  29 to 277 ms late, with a gap, on MP3 and Opus.\n",
         HeardRunFinder::kWindow, static_cast<double>(kTolerance));
 }
 
-using Player = std::vector<float> (*)(const fs::path&, int);
+double milliseconds(std::chrono::steady_clock::duration span)
+{
+    return std::chrono::duration<double, std::milli>(span).count();
+}
 
-void measure(const char* title, Player play, const std::vector<const Encoding*>& encodings, int seams)
+// The longest and the median time the GUI thread was held by setting the region.
+std::string holdText(std::vector<std::chrono::steady_clock::duration> holds)
+{
+    if (holds.empty())
+        return "-";
+    std::sort(holds.begin(), holds.end());
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%zu: %.1f / %.1f ms", holds.size(), milliseconds(holds.back()),
+                  milliseconds(holds[holds.size() / 2]));
+    return buffer;
+}
+
+struct HoldRow {
+    const Encoding* encoding;
+    const LoopPoints* loop;
+    PlayerRun run;
+};
+
+void printHolds(const std::vector<HoldRow>& rows)
+{
+    std::printf("\nThe GUI thread held by setting the loop region in the player (sets: longest / median)\n");
+    std::printf("  %-8s %-9s  %-26s  %-26s\n", "format", "loop", "loading the track", "dragging B (60 changes)");
+    auto longest = std::chrono::steady_clock::duration::zero();
+    for (const HoldRow& row : rows) {
+        std::printf("  %-8s %-9s  %-26s  %-26s\n", row.encoding->name, row.loop->name,
+                    holdText(row.run.loadHolds).c_str(), holdText(row.run.dragHolds).c_str());
+        for (const auto& holds : {row.run.loadHolds, row.run.dragHolds}) {
+            for (const auto hold : holds)
+                longest = std::max(longest, hold);
+        }
+    }
+    std::printf("  longest hold overall: %.1f ms\n", milliseconds(longest));
+}
+
+using Player = PlayerRun (*)(const fs::path&, const LoopPoints&, int);
+
+// Plays every format in every loop, prints the seam table and returns the runs.
+std::vector<HoldRow> measure(const char* title, Player play, const std::vector<const Encoding*>& encodings,
+                             int seams)
 {
     printHeader(title);
+    std::vector<HoldRow> rows;
     for (const Encoding* encoding : encodings) {
         const fs::path file = input(*encoding);
         const Track track = decode(file);
-        const std::vector<float> heard = firstChannel(play(file, seams), track.channels);
         const HeardRunFinder finder(track.samples, kTolerance);
-        const auto loopLength = std::llround((kB - kA) * track.sampleRate);
-        printRow(*encoding, track, analyse(heard, finder, loopLength));
+        for (const LoopPoints& loop : kLoops) {
+            PlayerRun run = play(file, loop, seams);
+            const std::vector<float> heard = firstChannel(run.captured, track.channels);
+            const auto loopLength = std::llround((loop.b - loop.a) * track.sampleRate);
+            printRow(*encoding, loop, track, analyse(heard, finder, loopLength));
+            rows.push_back({encoding, &loop, std::move(run)});
+        }
     }
+    return rows;
 }
 
 }  // namespace
 
-// bench_loop_seam [controller] [region] [--seams N] [format ...]: the named loops
-// and formats, or all of them.
+// bench_loop_seam [controller] [region] [--seams N] [format ...]: the named
+// players and formats, or all of them.
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
@@ -341,11 +456,14 @@ int main(int argc, char* argv[])
     }
 
     printLegend(seams);
-    if (controller || !region)
-        measure("The controller's A/B loop: position reports every display frame (60 Hz), jump 20 ms before B, "
-                "seek to A, 60 ms settle",
-                loopWithController, encodings, seams);
+    if (controller || !region) {
+        const std::vector<HoldRow> rows =
+            measure("The player's A/B loop: the controller keeps the engine's loop region on the loop "
+                    "(position reports every display frame)",
+                    loopWithController, encodings, seams);
+        printHolds(rows);
+    }
     if (region || !controller)
-        measure("The engine's gapless loop region", loopWithRegion, encodings, seams);
+        measure("The engine's gapless loop region, set directly", loopWithRegion, encodings, seams);
     return 0;
 }

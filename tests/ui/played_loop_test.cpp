@@ -1,0 +1,210 @@
+// The loop as the user hears it: the real program on a display of its own,
+// its sound captured by SDL's disk driver, a track whose every frame tells its
+// own position. Every seam of the loop is checked frame by frame.
+#include "fixtures.h"
+#include "path_text.h"
+#include "temp_dir.h"
+#include "test_display.h"
+
+#include "services/storage_service.h"
+#include "services/track_key.h"
+#include "ui/theme_colors.h"
+
+#include <tarnel/tarnel.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvanta::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// At points no button or marker would give: the nearest frames are A and B.
+constexpr double kASeconds = 0.51234;
+constexpr double kBSeconds = 1.23456;
+constexpr std::int64_t kA = 22594;  // 0.51234 s * 44100 = 22594.2
+constexpr std::int64_t kB = 54444;  // 1.23456 s * 44100 = 54444.1
+constexpr int kPasses = 2;  // complete passes heard after the first turn
+
+// A stereo frame of the position-coded track (fixtures/position.flac): the
+// left channel holds the frame's position divided by 2^15, plus one so that no
+// frame is silent; the right channel the rest. Its 16-bit samples reach the
+// capture as exact floats at full volume.
+std::int64_t positionOf(float left, float right)
+{
+    const auto high = std::lround(left * 32768.0f);
+    const auto low = std::lround(right * 32768.0f);
+    if (high < 1 || low < 0 || low > 0x7FFF)
+        return -1;  // silence, or no frame of the track
+    return ((high - 1) << 15) | low;
+}
+
+// The documents folder of an earlier session, written through the program's
+// own storage: slot 1 holds the track's folder with the track selected, the
+// track has its loop switched on, Play starts at A, full volume.
+fs::path preparedHome(const TempDir& home, const fs::path& track)
+{
+    const fs::path documents = home / "Documents";
+    fs::create_directories(documents);
+    tarnel::TarnelImpl store;
+    StorageService storage(store);
+    storage.initialize(qstr(documents));
+    const QString folder = qstr(track.parent_path());
+    storage.saveSlotSource(*SlotSource::make(1, SlotMode::directory, folder, folder, {}));
+    const QString key = trackKey::folderSlotKey(1, qstr(track.filename()));
+    storage.saveLastSelected(1, key);
+    storage.saveTrackLoop(key, *TrackLoop::make(kASeconds, kBSeconds, true));
+    storage.savePlayFromAAfterTrackChange(true);
+    storage.saveVolume(1.0);
+    return documents;
+}
+
+// The middle of the widest stretch of the selected row's colour on the
+// screen: the selected track's row, which spans its list.
+std::optional<QPoint> selectedRow(TestDisplay& display)
+{
+    QProcess shot;
+    shot.setProcessEnvironment(display.environment());
+    shot.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    if (!shot.waitForFinished(30'000))
+        return std::nullopt;
+    const QImage screen = QImage::fromData(shot.readAllStandardOutput()).convertToFormat(QImage::Format_RGB32);
+    const QRgb wanted = appColors().secondaryContainer.rgb();
+    std::optional<QPoint> best;
+    int widest = 200;  // wider than any button of that colour
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0, run = 0; x <= screen.width(); ++x) {
+            if (x < screen.width() && (line[x] & 0xFFFFFF) == (wanted & 0xFFFFFF)) {
+                ++run;
+                continue;
+            }
+            if (run > widest) {
+                widest = run;
+                best = QPoint(x - run / 2, y + 4);
+            }
+            run = 0;
+        }
+    }
+    return best;
+}
+
+// The positions of the captured frames (float stereo), -1 where none.
+std::vector<std::int64_t> heardPositions(const fs::path& capture)
+{
+    if (!fs::exists(capture))
+        return {};  // the sound device is not open yet
+    const std::string bytes = readFile(capture);
+    std::vector<std::int64_t> positions(bytes.size() / (2 * sizeof(float)));
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        float frame[2];
+        std::memcpy(frame, bytes.data() + i * sizeof frame, sizeof frame);
+        positions[i] = positionOf(frame[0], frame[1]);
+    }
+    return positions;
+}
+
+// Where the loop turned first: the first A heard that does not follow the
+// frame before it. Before it lie the start of playback at Play's seek to A and
+// the way from there to B; none when no turn was heard.
+std::optional<std::size_t> firstTurn(const std::vector<std::int64_t>& heard)
+{
+    for (std::size_t i = 1; i < heard.size(); ++i) {
+        if (heard[i] == kA && heard[i - 1] != kA - 1)
+            return i;
+    }
+    return std::nullopt;
+}
+
+// The capture as its stretches: "22580..54444 22594..54444 silence:1024 ...".
+std::string stretches(const std::vector<std::int64_t>& heard)
+{
+    std::string text;
+    for (std::size_t i = 0, count = 0; i < heard.size() && count < 24; ++count) {
+        std::size_t end = i + 1;
+        if (heard[i] < 0) {
+            while (end < heard.size() && heard[end] < 0)
+                ++end;
+            text += "silence:" + std::to_string(end - i) + ' ';
+        } else {
+            while (end < heard.size() && heard[end] == heard[end - 1] + 1)
+                ++end;
+            text += std::to_string(heard[i]) + ".." + std::to_string(heard[end - 1] + 1) + ' ';
+        }
+        i = end;
+    }
+    return text;
+}
+
+TEST(PlayedLoop, EverySeamIsExactInTheRealProgram)
+{
+    TempDir home;
+    TestDisplay display(home);
+    if (!display.ready() || QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick (scripts/setup.sh display)";
+    fs::create_directories(home / "music");
+    fs::copy_file(fixturePath("position.flac"), home / "music" / "position.flac");
+    preparedHome(home, home / "music" / "position.flac");
+    const fs::path capture = home / "played.raw";
+    display.environment().insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+    display.environment().insert(QStringLiteral("SDL_DISKAUDIOFILE"), qstr(capture));
+
+    QProcess orvanta;
+    display.start(orvanta);
+    ASSERT_TRUE(orvanta.waitForStarted());
+    ASSERT_FALSE(display.orvantaWindow().isEmpty()) << "no window titled orvanta";
+
+    // The slots fill in after the first frame: wait for the selected track's row.
+    std::optional<QPoint> row;
+    for (QElapsedTimer waited; !row && waited.elapsed() < 20'000; QThread::msleep(200))
+        row = selectedRow(display);
+    ASSERT_TRUE(row.has_value()) << "the selected track was not shown";
+    display.xdo({QStringLiteral("mousemove"), QString::number(row->x()), QString::number(row->y()),
+                     QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                     QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+
+    // Played until the capture holds the passes asked for, or for at most 15 s.
+    constexpr std::int64_t kPass = kB - kA;
+    std::vector<std::int64_t> heard;
+    std::optional<std::size_t> turn;
+    for (QElapsedTimer waited; waited.elapsed() < 15'000; QThread::msleep(250)) {
+        heard = heardPositions(capture);
+        turn = firstTurn(heard);
+        if (turn && heard.size() > *turn + kPasses * kPass)
+            break;
+    }
+    orvanta.kill();
+    orvanta.waitForFinished();
+
+    SCOPED_TRACE("heard: " + stretches(heard));
+    ASSERT_TRUE(turn.has_value()) << "the loop never came back to A";
+    ASSERT_GT(heard.size(), *turn + kPasses * kPass) << "the loop did not turn often enough";
+    // From the first turn on: every frame of A..B once per pass, and nothing else.
+    for (std::int64_t pass = 0; pass <= kPasses; ++pass) {
+        const std::size_t seam = *turn + static_cast<std::size_t>(pass * kPass);
+        EXPECT_EQ(heard[seam - 1], kB - 1) << "seam " << pass << " left the track elsewhere than at B";
+        EXPECT_EQ(heard[seam], kA) << "seam " << pass << " came back elsewhere than at A";
+    }
+    for (std::size_t i = *turn; i < *turn + kPasses * kPass; ++i) {
+        const std::int64_t expected = kA + static_cast<std::int64_t>(i - *turn) % kPass;
+        ASSERT_EQ(heard[i], expected) << "frame " << i << " of the capture";
+    }
+}
+
+}  // namespace
+}  // namespace orvanta::test
