@@ -203,13 +203,16 @@ TEST_F(MediaPlayerTest, PositionsMoveOnlyForTheLoadedTrackAndEveryJumpIsSeeked)
     EXPECT_EQ(audio->calls, (QStringList{"seek 42000ms", "seek 0ms", "seek 10000ms"}));
     EXPECT_EQ(property(kPlayer, "Position").toLongLong(), 10'000'000);
 
-    // The loop's jump back to A.
+    // Back to A: the audio's own turn at B, then the controller's jump from beyond B.
     controller->updateLoop(2.0, 8.0, true);
     controller->play();
     flush();
-    audio->reportPosition(milliseconds(7'990));
+    audio->wrap();
+    audio->reportPosition(milliseconds(2'010));
     settle();
-    EXPECT_EQ(recorder.seeks, (std::vector<qlonglong>{42'000'000, 0, 10'000'000, 2'000'000}));
+    audio->reportPosition(milliseconds(8'100));
+    settle();
+    EXPECT_EQ(recorder.seeks, (std::vector<qlonglong>{42'000'000, 0, 10'000'000, 2'000'000, 2'000'000}));
 }
 
 TEST_F(MediaPlayerTest, VolumeAndTheNeighbourTracksGoThroughTheController)

@@ -79,6 +79,7 @@ PlayerController::PlayerController(std::unique_ptr<AudioPlayerService> audioServ
                                     guard([this](std::optional<microseconds> d) { _onDurationChanged(d); }));
     _stateSubscription = connect(audio, &AudioPlayerService::playbackStateStream, this,
                                  guard([this](AudioPlaybackState s) { _onPlaybackStateChanged(s); }));
+    _wrapSubscription = connect(audio, &AudioPlayerService::loopWrapStream, this, guard([this] { _onLoopWrapped(); }));
     // Whatever changes the loop, the engine's region follows.
     _loopRegionListener = loop.addListener([this] { _loopRegion->follow(*loop.value()); });
 }
@@ -304,6 +305,7 @@ void PlayerController::dispose()
     disconnect(_positionSubscription);
     disconnect(_durationSubscription);
     disconnect(_stateSubscription);
+    disconnect(_wrapSubscription);
     loop.removeListener(_loopRegionListener);
     _loopRegion.reset();
     guarded([this] { audioService->dispose(); });
@@ -500,6 +502,16 @@ void PlayerController::setPlayFromAAfterTrackChange(bool value)
     playFromAAfterTrackChange.set(value);
     storageService.savePlayFromAAfterTrackChange(value);
     _announce();
+}
+
+// The position runs on from A with the audio; listeners that follow the time line
+// learn of the jump as of any other.
+void PlayerController::_onLoopWrapped()
+{
+    if (_disposed)
+        return;
+    emit loopWrapped();
+    emit seeked(microseconds(std::llround(loop.value()->a * 1'000'000)));
 }
 
 void PlayerController::_onPositionChanged(microseconds reported)

@@ -130,6 +130,8 @@ signals:
     // The position jumped rather than ran on: a seek succeeded, or the loop went back
     // to A. Position reports of a running track are not announced here.
     void seeked(std::chrono::microseconds position);
+    // The audio turned from B back to A by itself, as heard; seeked() follows with A.
+    void loopWrapped();
 
 private:
     void _applyLibrary(int slot, const PickedLibrary& library);
@@ -139,6 +141,7 @@ private:
     void _announce();
 
     void _onPositionChanged(microseconds position);
+    void _onLoopWrapped();
     void _onDurationChanged(std::optional<microseconds> duration);
     void _onPlaybackStateChanged(AudioPlaybackState state);
     void _handleLoopJump(microseconds position);
@@ -168,6 +171,7 @@ private:
     QMetaObject::Connection _positionSubscription;
     QMetaObject::Connection _durationSubscription;
     QMetaObject::Connection _stateSubscription;
+    QMetaObject::Connection _wrapSubscription;
     std::unique_ptr<TimerHandle> _stopwatchTimer;
     std::optional<Stopwatch> _stopwatch;
     std::unique_ptr<TimerHandle> _practiceLogTimer;
