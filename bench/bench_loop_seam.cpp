@@ -178,6 +178,8 @@ public:
     void pause() override { engine_.pause(); }
     void seek(std::chrono::microseconds position) override { engine_.seek(position); }
     void dispose() override { engine_.dispose(); }
+    void setTempo(const TempoSetting& tempo) override { engine_.setTempo(tempo); }
+    void setTempoAtNextWrap(const TempoSetting& tempo) override { engine_.setTempoAtNextWrap(tempo); }
 
     void setLoopRegion(const std::optional<LoopBounds>& region) override
     {
