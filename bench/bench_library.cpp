@@ -32,9 +32,15 @@ constexpr int kRepetitions = 7;
 
 class NoDialogs : public Dialogs {
 public:
-    std::optional<QStringList> openFiles(const QString&, const QStringList&, bool) override { return {}; }
-    std::optional<QString> chooseFolder(const QString&) override { return {}; }
-    std::optional<QString> saveFile(const QString&, const QString&, const QStringList&) override { return {}; }
+    std::optional<QStringList> openFiles(const QString&, const QString&, const QStringList&, bool) override
+    {
+        return {};
+    }
+    std::optional<QString> chooseFolder(const QString&, const QString&) override { return {}; }
+    std::optional<QString> saveFile(const QString&, const QString&, const QString&, const QStringList&) override
+    {
+        return {};
+    }
 };
 
 double medianMs(int repetitions, const std::function<void()>& work)

@@ -34,12 +34,60 @@ void sortByName(TrackList& tracks)
         tracks[i] = keyed[static_cast<std::size_t>(i)].second;
 }
 
+// Paths handed over outside the dialogs, sorted by what they are.
+struct HandedPaths {
+    QStringList folders;
+    QStringList files;       // of the offered formats
+    QStringList unplayable;  // base names of the files of other formats
+    QStringList missing;
+};
+
+bool isFolder(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+HandedPaths sortHandedPaths(const QStringList& paths)
+{
+    HandedPaths handed;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            handed.folders << path;
+        else if (!info.isFile())
+            handed.missing << path;
+        else if (LibraryService::hasSupportedExtension(path))
+            handed.files << path;
+        else
+            handed.unplayable << paths::baseName(path);
+    }
+    return handed;
+}
+
+std::optional<QString> refusalOf(const QStringList& paths, const HandedPaths& handed)
+{
+    if (paths.isEmpty())
+        return QStringLiteral("Es wurde nichts übergeben.");
+    if (!handed.missing.isEmpty())
+        return QStringLiteral("Nicht gefunden: %1").arg(handed.missing.front());
+    if (!handed.folders.isEmpty() &&
+        (handed.folders.size() > 1 || !handed.files.isEmpty() || !handed.unplayable.isEmpty()))
+        return QStringLiteral("Bitte genau einen Ordner oder nur Audiodateien übergeben, nicht beides "
+                              "gemischt und nicht mehrere Ordner.");
+    if (!handed.unplayable.isEmpty())
+        return QStringLiteral("Diese Dateien kann orvanta nicht abspielen: %1. Möglich sind %2.")
+            .arg(handed.unplayable.join(QStringLiteral(", ")),
+                 LibraryService::supportedExtensions.join(QStringLiteral(", ")));
+    return std::nullopt;
+}
+
 }  // namespace
 
 const QStringList LibraryService::supportedExtensions{"mp3", "wav", "aac", "m4a", "ogg", "flac", "opus"};
 
-LibraryService::LibraryService(AndroidFilePermissionService permissionService, Dialogs& dialogs)
-    : permissionService(permissionService), _dialogs(dialogs)
+LibraryService::LibraryService(AndroidFilePermissionService permissionService, Dialogs& dialogs,
+                               UserFolders fallbacks)
+    : permissionService(permissionService), _dialogs(dialogs), _fallbacks(std::move(fallbacks))
 {
 }
 
@@ -49,12 +97,25 @@ bool LibraryService::hasSupportedExtension(const QString& path)
     return !extension.isEmpty() && supportedExtensions.contains(extension.mid(1).toLower());
 }
 
-std::optional<PickedLibrary> LibraryService::pickFiles(int slot)
+QString LibraryService::startFolder(const SlotSource& current) const
+{
+    std::optional<QString> own = current.folderPath;
+    if (current.mode == SlotMode::files && !current.filePaths.isEmpty())
+        own = QFileInfo(current.filePaths.front()).absolutePath();
+    for (const QString& folder : {own.value_or(QString()), _fallbacks.music}) {
+        if (isFolder(folder))
+            return folder;
+    }
+    return _fallbacks.home;
+}
+
+std::optional<PickedLibrary> LibraryService::pickFiles(const SlotSource& current)
 {
     if (!permissionService.ensureAudioReadAccess())
         return std::nullopt;
-    std::optional<QStringList> chosen =
-        _dialogs.openFiles(QStringLiteral("Dateien für Slot %1 wählen").arg(slot), supportedExtensions, true);
+    const int slot = current.slot;
+    std::optional<QStringList> chosen = _dialogs.openFiles(QStringLiteral("Dateien für Slot %1 wählen").arg(slot),
+                                                           startFolder(current), supportedExtensions, true);
     if (!chosen)
         return std::nullopt;
     chosen->removeAll(QString());
@@ -68,12 +129,13 @@ PickedLibrary LibraryService::filesLibrary(int slot, const QStringList& paths) c
     return PickedLibrary{SlotSource::make(slot, SlotMode::files, label, std::nullopt, paths), std::move(tracks)};
 }
 
-std::optional<PickedLibrary> LibraryService::pickDirectory(int slot)
+std::optional<PickedLibrary> LibraryService::pickDirectory(const SlotSource& current)
 {
     if (!permissionService.ensureAudioReadAccess())
         return std::nullopt;
+    const int slot = current.slot;
     const std::optional<QString> folder =
-        _dialogs.chooseFolder(QStringLiteral("Verzeichnis für Slot %1 wählen").arg(slot));
+        _dialogs.chooseFolder(QStringLiteral("Verzeichnis für Slot %1 wählen").arg(slot), startFolder(current));
     if (!folder)
         return std::nullopt;
     return directoryLibrary(slot, *folder);
@@ -88,31 +150,12 @@ PickedLibrary LibraryService::directoryLibrary(int slot, const QString& folder) 
 
 PickedLibrary LibraryService::libraryForPaths(int slot, const QStringList& paths) const
 {
-    if (paths.isEmpty())
-        throw RefusedPaths(QStringLiteral("Es wurde nichts übergeben."));
-    QStringList folders;
-    QStringList files;
-    QStringList unplayable;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir())
-            folders << path;
-        else if (!info.isFile())
-            throw RefusedPaths(QStringLiteral("Nicht gefunden: %1").arg(path));
-        else if (hasSupportedExtension(path))
-            files << path;
-        else
-            unplayable << paths::baseName(path);
-    }
-    if (!folders.isEmpty() && (folders.size() > 1 || !files.isEmpty() || !unplayable.isEmpty()))
-        throw RefusedPaths(QStringLiteral("Bitte genau einen Ordner oder nur Audiodateien übergeben, nicht beides "
-                                          "gemischt und nicht mehrere Ordner."));
-    if (!unplayable.isEmpty())
-        throw RefusedPaths(QStringLiteral("Diese Dateien kann orvanta nicht abspielen: %1. Möglich sind %2.")
-                               .arg(unplayable.join(QStringLiteral(", ")), supportedExtensions.join(QStringLiteral(", "))));
-    if (!folders.isEmpty())
-        return directoryLibrary(slot, folders.front());
-    return filesLibrary(slot, files);
+    const HandedPaths handed = sortHandedPaths(paths);
+    if (const std::optional<QString> refusal = refusalOf(paths, handed))
+        throw RefusedPaths(*refusal);
+    if (!handed.folders.isEmpty())
+        return directoryLibrary(slot, handed.folders.front());
+    return filesLibrary(slot, handed.files);
 }
 
 TrackList LibraryService::loadTracksForDirectory(int slot, const QString& folderPath) const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "models/slot_source.h"
 #include "models/track_item.h"
+#include "platform/user_folders.h"
 #include "services/android_file_permission_service.h"
 #include "services/picked_library.h"
 
@@ -15,13 +17,21 @@ class Dialogs;
 // Turns a picked folder or set of files into a slot's source and sorted track list.
 class LibraryService {
 public:
-    LibraryService(AndroidFilePermissionService permissionService, Dialogs& dialogs);
+    // `fallbacks` are where a picker opens for a slot without a folder of its own.
+    LibraryService(AndroidFilePermissionService permissionService, Dialogs& dialogs,
+                   UserFolders fallbacks = userFolders());
 
     // "mp3", "wav", "aac", "m4a", "ogg", "flac", "opus": the dialog filter and the listing filter.
     static const QStringList supportedExtensions;
 
-    std::optional<PickedLibrary> pickFiles(int slot);
-    std::optional<PickedLibrary> pickDirectory(int slot);
+    // The dialogs fill the slot of `current`, the slot's source as it is now, and open in
+    // startFolder(current).
+    std::optional<PickedLibrary> pickFiles(const SlotSource& current);
+    std::optional<PickedLibrary> pickDirectory(const SlotSource& current);
+
+    // Where a picker for the slot opens: the slot's folder (for picked files, the first
+    // file's folder) while it exists, else the user's music folder, else home.
+    QString startFolder(const SlotSource& current) const;
 
     // A library from paths handed over outside the dialogs (dropped on a slot, given on
     // the command line), made as the pickers make theirs: one folder as pickDirectory
@@ -45,6 +55,7 @@ private:
 
     AndroidFilePermissionService permissionService;
     Dialogs& _dialogs;
+    UserFolders _fallbacks;
 };
 
 }  // namespace orvanta

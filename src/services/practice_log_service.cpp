@@ -118,7 +118,7 @@ PracticeHistory PracticeLogService::history()
 std::optional<PracticeExportResult> PracticeLogService::exportCsv()
 {
     const PracticeCsv csv = practiceLogCsv(history());
-    const std::optional<QString> path = _dialogs.saveFile(QStringLiteral("Übungsprotokoll speichern"),
+    const std::optional<QString> path = _dialogs.saveFile(QStringLiteral("Übungsprotokoll speichern"), QString(),
                                                           QStringLiteral("uebungsprotokoll.csv"), {QStringLiteral("csv")});
     if (!path)
         return std::nullopt;

@@ -47,7 +47,8 @@ int runOrvanta(QApplication& application)
     if (!openStorageOrTell(storage, alerts))
         return EXIT_FAILURE;
 
-    QtDialogs dialogs;
+    // The loop exchange's and the practice log's dialogs open first where the boxes live.
+    QtDialogs dialogs(documentsFolder());
     PlayerPage* page = nullptr;
     TessiloApp window([&] { return page = new PlayerPage(storage, dialogs, alerts, createAudioEngine); });
     // Listening starts while this process holds the storage's lock: it is the one instance.

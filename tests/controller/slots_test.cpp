@@ -109,6 +109,28 @@ TEST_F(ControllerTest, PickFilesFillsAFilesSlot)
     EXPECT_EQ(storage.getSlotSource(3)->filePaths, QStringList{qstr(a)});
 }
 
+TEST_F(ControllerTest, EachSlotsPickersOpenInThatSlotsFolder)
+{
+    const QString folder = fillFolderSlot(1, {"a.mp3"});
+    const auto file = dir.write("x/b.mp3", "x");
+    dialogs.answer(QStringList{qstr(file)});
+    controller->pickFiles(3);
+
+    const struct {
+        int slot;
+        QString opensIn;
+    } cases[] = {{1, folder}, {3, qstr(dir / "x")}};
+    for (const auto& c : cases) {
+        dialogs.cancel();
+        dialogs.cancel();
+        controller->pickFiles(c.slot);
+        controller->pickDirectory(c.slot);
+        const auto& requests = dialogs.requests();
+        for (auto request = requests.end() - 2; request != requests.end(); ++request)
+            EXPECT_EQ(request->startFolder, c.opensIn) << "slot " << c.slot << ", dialog " << request->kind;
+    }
+}
+
 TEST_F(ControllerTest, DisposedWhileTheDialogIsOpenNothingHappensAfterwards)
 {
     dir.write("music/a.mp3", "x");

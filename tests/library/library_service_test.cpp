@@ -146,7 +146,7 @@ TEST_F(LibraryServiceTest, PickFilesKeepsAllPathsButLabelsTheUsableOnes)
     const fs::path c = dir.write("c.mp3", "x");
     dialogs.answer(QStringList{q(c), q(a), q(b)}, [&] { fs::remove(b); });
 
-    const std::optional<PickedLibrary> picked = library.pickFiles(2);
+    const std::optional<PickedLibrary> picked = library.pickFiles(*SlotSource::empty(2));
     ASSERT_TRUE(picked.has_value());
     EXPECT_EQ(names(picked->tracks), (QStringList{"a.mp3", "c.mp3"}));
     EXPECT_EQ(picked->source->mode, SlotMode::files);
@@ -169,7 +169,7 @@ TEST_F(LibraryServiceTest, PickDirectoryLabelsWithTheFolderName)
 {
     dir.write("Musik/x.ogg", "x");
     dialogs.answer(q(dir / "Musik"));
-    const std::optional<PickedLibrary> picked = library.pickDirectory(3);
+    const std::optional<PickedLibrary> picked = library.pickDirectory(*SlotSource::empty(3));
     ASSERT_TRUE(picked.has_value());
     EXPECT_EQ(picked->source->label, "[Ordner] Musik");
     EXPECT_EQ(picked->source->mode, SlotMode::directory);
@@ -182,7 +182,7 @@ TEST_F(LibraryServiceTest, PickDirectoryLabelsWithTheFolderName)
 TEST_F(LibraryServiceTest, PickingTheRootLabelsWithTheRoot)
 {
     dialogs.answer(QString("/"));
-    const std::optional<PickedLibrary> picked = library.pickDirectory(1);
+    const std::optional<PickedLibrary> picked = library.pickDirectory(*SlotSource::empty(1));
     ASSERT_TRUE(picked.has_value());
     EXPECT_EQ(picked->source->label, "[Ordner] /");
 }
@@ -191,8 +191,52 @@ TEST_F(LibraryServiceTest, CancelledDialogsYieldNothing)
 {
     dialogs.cancel();
     dialogs.cancel();
-    EXPECT_FALSE(library.pickFiles(1).has_value());
-    EXPECT_FALSE(library.pickDirectory(1).has_value());
+    EXPECT_FALSE(library.pickFiles(*SlotSource::empty(1)).has_value());
+    EXPECT_FALSE(library.pickDirectory(*SlotSource::empty(1)).has_value());
+}
+
+TEST_F(LibraryServiceTest, PickersOpenInTheSlotsFolderElseTheMusicFolderElseHome)
+{
+    dir.write("Musik/x.mp3", "x");
+    dir.write("Übungen/a.mp3", "x");
+    dir.write("Konzert/b.mp3", "x");
+    fs::create_directory(dir / "home");
+    const QString music = q(dir / "Musik");
+    const QString home = q(dir / "home");
+    const auto folderSlot = [](const QString& folder) {
+        return SlotSource::make(1, SlotMode::directory, "[Ordner] x", folder, {});
+    };
+    const auto filesSlot = [](const QStringList& files) {
+        return SlotSource::make(1, SlotMode::files, "[Dateien] 2 geladen", std::nullopt, files);
+    };
+    struct Case {
+        const char* name;
+        SlotSourcePtr current;
+        bool musicFolderExists;
+        QString opensIn;
+    };
+    const Case cases[] = {
+        {"an empty slot", SlotSource::empty(1), true, music},
+        {"an empty slot without a music folder", SlotSource::empty(1), false, home},
+        {"a folder slot", folderSlot(q(dir / "Übungen")), true, q(dir / "Übungen")},
+        {"a folder slot whose folder is gone", folderSlot(q(dir / "weg")), true, music},
+        {"a files slot: its first file's folder", filesSlot({q(dir / "Konzert/b.mp3"), q(dir / "Übungen/a.mp3")}), true,
+         q(dir / "Konzert")},
+        {"a files slot whose first file is gone", filesSlot({q(dir / "Konzert/weg.mp3")}), true, q(dir / "Konzert")},
+        {"a files slot whose folder is gone", filesSlot({q(dir / "weg/b.mp3")}), false, home},
+    };
+    for (const Case& c : cases) {
+        ScriptedDialogs answers;
+        LibraryService service(AndroidFilePermissionService{}, answers,
+                               {c.musicFolderExists ? music : q(dir / "keine Musik"), home});
+        answers.cancel();
+        answers.cancel();
+        service.pickFiles(*c.current);
+        service.pickDirectory(*c.current);
+        ASSERT_EQ(answers.requests().size(), 2u) << c.name;
+        for (const ScriptedDialogs::Request& request : answers.requests())
+            EXPECT_EQ(request.startFolder, c.opensIn) << c.name << ", dialog " << request.kind;
+    }
 }
 
 // Paths from a drop or the command line fill a slot as the pickers would, or are

@@ -24,6 +24,7 @@ public:
         QStringList extensions;
         bool allowMultiple = false;
         QString proposedName;
+        QString startFolder;
     };
 
     using Answer = std::variant<std::nullopt_t, QString, QStringList>;
@@ -37,10 +38,10 @@ public:
     const std::vector<Request>& requests() const { return requests_; }
     bool scriptDone() const { return script_.empty(); }
 
-    std::optional<QStringList> openFiles(const QString& title, const QStringList& extensions,
-                                         bool allowMultiple) override
+    std::optional<QStringList> openFiles(const QString& title, const QString& startFolder,
+                                         const QStringList& extensions, bool allowMultiple) override
     {
-        const Answer a = next({Request::openFiles, title, extensions, allowMultiple, {}});
+        const Answer a = next({Request::openFiles, title, extensions, allowMultiple, {}, startFolder});
         if (const auto* many = std::get_if<QStringList>(&a))
             return *many;
         if (const auto* one = std::get_if<QString>(&a))
@@ -48,15 +49,15 @@ public:
         return std::nullopt;
     }
 
-    std::optional<QString> chooseFolder(const QString& title) override
+    std::optional<QString> chooseFolder(const QString& title, const QString& startFolder) override
     {
-        return single(next({Request::chooseFolder, title, {}, false, {}}));
+        return single(next({Request::chooseFolder, title, {}, false, {}, startFolder}));
     }
 
-    std::optional<QString> saveFile(const QString& title, const QString& proposedName,
+    std::optional<QString> saveFile(const QString& title, const QString& startFolder, const QString& proposedName,
                                     const QStringList& extensions) override
     {
-        return single(next({Request::saveFile, title, extensions, false, proposedName}));
+        return single(next({Request::saveFile, title, extensions, false, proposedName, startFolder}));
     }
 
 private:

@@ -102,7 +102,7 @@ QPoint firstTrackOfSlot1()
     tarnel::TarnelImpl store;
     StorageService storage(store);
     storage.initialize(qstr(documents));
-    QtDialogs dialogs;
+    QtDialogs dialogs(qstr(documents));
     ScriptedAlerts alerts;
     TessiloApp window([&] { return new PlayerPage(storage, dialogs, alerts, createAudioEngine); });
     window.show();

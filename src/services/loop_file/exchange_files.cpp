@@ -11,7 +11,8 @@ std::optional<QString> pickInputFile(const AndroidFilePermissionService& permiss
 {
     if (!permissionService.ensureAudioReadAccess())
         return std::nullopt;
-    const std::optional<QStringList> picked = dialogs.openFiles(title, extensions, false);
+    // The exchange's files have no folder of their own: the dialogs choose where to open.
+    const std::optional<QStringList> picked = dialogs.openFiles(title, QString(), extensions, false);
     if (!picked || picked->isEmpty())
         return std::nullopt;
     return picked->first();
@@ -20,7 +21,7 @@ std::optional<QString> pickInputFile(const AndroidFilePermissionService& permiss
 std::optional<QString> saveLoopFile(Dialogs& dialogs, const QString& title, const QString& proposedName,
                                     std::string_view text)
 {
-    std::optional<QString> path = dialogs.saveFile(title, proposedName, {QStringLiteral("json")});
+    std::optional<QString> path = dialogs.saveFile(title, QString(), proposedName, {QStringLiteral("json")});
     if (path)
         writeFileAtomically(*path, text);
     return path;

@@ -145,7 +145,7 @@ void PlayerController::pickDirectory(int slot)
 {
     if (_disposed)
         return;
-    const std::optional<PickedLibrary> picked = libraryService->pickDirectory(slot);
+    const std::optional<PickedLibrary> picked = libraryService->pickDirectory(*_slots.at(slot)->source);
     // The dialog ran a nested event loop: the page may have gone away meanwhile.
     if (_disposed || !picked)
         return;
@@ -156,7 +156,7 @@ void PlayerController::pickFiles(int slot)
 {
     if (_disposed)
         return;
-    const std::optional<PickedLibrary> picked = libraryService->pickFiles(slot);
+    const std::optional<PickedLibrary> picked = libraryService->pickFiles(*_slots.at(slot)->source);
     if (_disposed || !picked)
         return;
     _applyLibrary(slot, *picked);
