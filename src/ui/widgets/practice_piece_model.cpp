@@ -138,8 +138,8 @@ void PracticePieceModel::sort(int column, Qt::SortOrder order)
     }
 
     QModelIndexList after;
-    for (std::size_t i = 0; i < before.size(); ++i)
-        after.append(index(*rowOf(piecesBefore[i]), before[static_cast<int>(i)].column()));
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.append(index(*rowOf(piecesBefore[static_cast<std::size_t>(i)]), before[i].column()));
     changePersistentIndexList(before, after);
     emit layoutChanged();
     sortColumn_ = column;
