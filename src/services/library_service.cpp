@@ -158,6 +158,11 @@ PickedLibrary LibraryService::libraryForPaths(int slot, const QStringList& paths
     return filesLibrary(slot, handed.files);
 }
 
+std::optional<QString> LibraryService::refusalOfPaths(const QStringList& paths) const
+{
+    return refusalOf(paths, sortHandedPaths(paths));
+}
+
 TrackList LibraryService::loadTracksForDirectory(int slot, const QString& folderPath) const
 {
     if (!permissionService.ensureAudioReadAccess())

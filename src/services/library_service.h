@@ -39,6 +39,9 @@ public:
     // (a folder with files or a second folder, a file of another format, a path that
     // is gone) throws RefusedPaths saying why, in German.
     PickedLibrary libraryForPaths(int slot, const QStringList& paths) const;
+    // What libraryForPaths would refuse the paths for, without listing anything: quick
+    // enough to judge a drag while it hovers. nullopt when they would fill a slot.
+    std::optional<QString> refusalOfPaths(const QStringList& paths) const;
 
     // The folder's audio files (not recursive, links followed). A missing folder gives an
     // empty list; a folder that cannot be listed throws std::system_error.

@@ -278,6 +278,12 @@ TEST_F(LibraryServiceTest, PathsFromOutsideMakeTheLibraryAPickWouldMake)
             EXPECT_FALSE(c.mode.has_value()) << c.name << ": " << refused.what();
             EXPECT_TRUE(refused.message().contains(c.labelOrReason)) << c.name << ": " << refused.what();
         }
+        // A drag is judged alike while it hovers.
+        const std::optional<QString> refusal = library.refusalOfPaths(c.paths);
+        EXPECT_EQ(refusal.has_value(), !c.mode.has_value()) << c.name;
+        if (refusal) {
+            EXPECT_TRUE(refusal->contains(c.labelOrReason)) << c.name << ": " << refusal->toStdString();
+        }
     }
     EXPECT_TRUE(dialogs.requests().empty()) << "no dialog opens";
 }

@@ -1,9 +1,11 @@
+#include "drag_and_drop.h"
 #include "player_page_fixture.h"
 
 #include "ui/pages/loop_point_field.h"
 #include "ui/pages/tools_page.h"
 #include "ui/widgets/ab_seek_bar.h"
 #include "ui/widgets/app_bar.h"
+#include "ui/widgets/drop_overlay.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/message_banner.h"
 #include "ui/widgets/playback_state_icon.h"
@@ -327,6 +329,62 @@ TEST_F(PlayerPageTest, TheBannerShowsTheErrorAndOkRemovesItAtOnce)
     EXPECT_FALSE(controller().errorMessage.has_value());
     EXPECT_EQ(changed.count(), 0) << "the controller is not notified";
     EXPECT_EQ(redrawn.count(), 1);
+}
+
+// What a file manager drops on a slot fills that slot as a pick would; what cannot fill
+// it is shown as refused while it hovers and told in the banner when it is let go,
+// with the slot left as it was.
+TEST_F(PlayerPageTest, FilesOrAFolderDroppedOnASlotFillItOrAreToldInTheBanner)
+{
+    makePage();
+    const QString folder = writeFolder({"b.mp3", "a.ogg", "notes.txt"}, "Etüden");
+    const QString other = writeFolder({"c.flac"}, "Sammlung");
+    const auto url = [](const QString& path) { return QUrl::fromLocalFile(path).toString(); };
+    struct Case {
+        const char* name;
+        QStringList urls;
+        std::optional<SlotMode> mode;  // none: refused
+        QString labelOrMessage;
+        QStringList tracks;
+    };
+    const Case cases[] = {
+        {"a folder", {url(folder)}, SlotMode::directory, "[Ordner] Etüden", {"a.ogg", "b.mp3"}},
+        {"audio files", {url(folder + "/b.mp3"), url(other + "/c.flac")}, SlotMode::files, "[Dateien] 2 geladen",
+         {"b.mp3", "c.flac"}},
+        {"a file of another format", {url(folder + "/a.ogg"), url(folder + "/notes.txt")}, std::nullopt,
+         "Diese Dateien kann orvanta nicht abspielen: notes.txt", {}},
+        {"a folder and a file", {url(other), url(folder + "/b.mp3")}, std::nullopt, "nicht beides", {}},
+    };
+    SlotPanel* panel = page->slotArea()->panel(2);
+    for (const Case& c : cases) {
+        const SlotStatePtr before = controller().slotStates().at(2);
+        Drag drag(c.urls);
+        ASSERT_TRUE(drag.enter(panel->trackList()->viewport())) << c.name;
+        EXPECT_EQ(panel->dropOverlay()->verdict(),
+                  c.mode ? DropOverlay::Verdict::accepted : DropOverlay::Verdict::refused)
+            << c.name;
+        ASSERT_TRUE(drag.drop(panel->trackList()->viewport())) << c.name;
+
+        const SlotStatePtr after = controller().slotStates().at(2);
+        if (c.mode) {
+            EXPECT_EQ(after->source->mode, *c.mode) << c.name;
+            EXPECT_EQ(panel->sourceLabel()->text(), c.labelOrMessage) << c.name;
+            QStringList names;
+            for (const TrackItemPtr& track : after->tracks)
+                names << track->name;
+            EXPECT_EQ(names, c.tracks) << c.name;
+            EXPECT_EQ(storage.getSlotSource(2)->label, c.labelOrMessage) << c.name << ": stored like a pick";
+            EXPECT_FALSE(page->banner()->isVisible()) << c.name;
+        } else {
+            EXPECT_EQ(after, before) << c.name << ": the slot stays as it was";
+            ASSERT_TRUE(page->banner()->isVisible()) << c.name;
+            EXPECT_TRUE(page->banner()->text().contains(c.labelOrMessage)) << c.name << ": "
+                                                                            << page->banner()->text().toStdString();
+            QTest::mouseClick(page->banner()->okButton(), Qt::LeftButton);
+        }
+        EXPECT_EQ(controller().slotStates().at(1)->source->mode, SlotMode::none) << c.name << ": only the slot dropped on";
+    }
+    EXPECT_TRUE(dialogs.requests().empty()) << "no dialog opens";
 }
 
 TEST_F(PlayerPageTest, TheTimeLineCountsAnAbsentDurationAsZero)

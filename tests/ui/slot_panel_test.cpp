@@ -1,3 +1,7 @@
+#include "drag_and_drop.h"
+
+#include "ui/theme_colors.h"
+#include "ui/widgets/drop_overlay.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/slot_panel.h"
 #include "ui/widgets/slot_track_list.h"
@@ -349,6 +353,121 @@ TEST_F(SlotPanelTest, LongNamesAndLabelsStayOnOneLine)
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->displayedText()), label->contentsRect().width());
     EXPECT_EQ(list()->visualRect(list()->model()->index(0, 0)).height(), list()->fontMetrics().height() + 20);
     EXPECT_LE(panel_->width(), page_.width()) << "a long name does not widen the panel";
+}
+
+// Drags are sent where the window system sends them, to the widget under the pointer
+// (the list), and reach the panel the way real ones do.
+TEST_F(SlotPanelTest, DraggedPathsAreJudgedWhileTheyHoverAndHandedOverWhenDropped)
+{
+    std::vector<QStringList> judged;
+    std::vector<QStringList> dropped;
+    SlotPanelCallbacks callbacks;
+    callbacks.onJudgeDrop = [&](const QStringList& paths) -> std::optional<QString> {
+        judged.push_back(paths);
+        if (paths.contains(QStringLiteral("/m/notes.txt")))
+            return QStringLiteral("Diese Dateien kann orvanta nicht abspielen: notes.txt.");
+        return std::nullopt;
+    };
+    callbacks.onDrop = [&](const QStringList& paths) { dropped.push_back(paths); };
+    panel_->setCallbacks(callbacks);
+    panel_->setSlotState(folderState(3, std::nullopt));
+
+    const QString refusal = QStringLiteral("Diese Dateien kann orvanta nicht abspielen: notes.txt.");
+    struct Case {
+        const char* name;
+        QStringList urls;
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<QStringList> handedOver;  // none: not taken at all
+        DropOverlay::Verdict verdict;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"audio files", {"file:///m/a.mp3", "file:///m/b.flac"}, Qt::CopyAction | Qt::MoveAction, {},
+         QStringList{"/m/a.mp3", "/m/b.flac"}, DropOverlay::Verdict::accepted, "Loslassen, um Slot 2 zu füllen"},
+        {"a folder, its URL ending in a separator", {"file:///m/%C3%9Cbungen/"}, Qt::CopyAction, {},
+         QStringList{"/m/Übungen"}, DropOverlay::Verdict::accepted, "Loslassen, um Slot 2 zu füllen"},
+        {"refused ones are taken, to tell why", {"file:///m/a.mp3", "file:///m/notes.txt"}, Qt::CopyAction, {},
+         QStringList{"/m/a.mp3", "/m/notes.txt"}, DropOverlay::Verdict::refused, refusal},
+        {"Shift proposes a move: taken as a copy", {"file:///m/a.mp3"}, Qt::CopyAction | Qt::MoveAction,
+         Qt::ShiftModifier, QStringList{"/m/a.mp3"}, DropOverlay::Verdict::accepted, "Loslassen, um Slot 2 zu füllen"},
+        {"a link where no copy is offered", {"file:///m/a.mp3"}, Qt::MoveAction | Qt::LinkAction, {},
+         QStringList{"/m/a.mp3"}, DropOverlay::Verdict::accepted, "Loslassen, um Slot 2 zu füllen"},
+        {"only a move offered", {"file:///m/a.mp3"}, Qt::MoveAction, {}, std::nullopt, DropOverlay::Verdict::none, {}},
+        {"a web link among the files", {"file:///m/a.mp3", "https://example.org/b.mp3"}, Qt::CopyAction, {},
+         std::nullopt, DropOverlay::Verdict::none, {}},
+        {"no files at all", {}, Qt::CopyAction, {}, std::nullopt, DropOverlay::Verdict::none, {}},
+    };
+    QWidget* underThePointer = list()->viewport();
+    for (const Case& c : cases) {
+        judged.clear();
+        dropped.clear();
+        test::Drag drag(c.urls, c.offered, c.modifiers);
+        const bool taken = drag.enter(underThePointer);
+        EXPECT_EQ(taken, c.handedOver.has_value()) << c.name;
+        EXPECT_EQ(panel_->dropOverlay()->verdict(), c.verdict) << c.name;
+        EXPECT_EQ(panel_->dropOverlay()->isVisible(), c.handedOver.has_value()) << c.name;
+        EXPECT_EQ(panel_->dropOverlay()->text(), c.shown) << c.name;
+        EXPECT_EQ(judged.size(), c.handedOver ? 1u : 0u) << c.name << ": judged once, on entering";
+        EXPECT_EQ(drag.move(underThePointer), c.handedOver.has_value()) << c.name;
+        if (c.handedOver) {
+            EXPECT_NE(drag.lastAction(), Qt::MoveAction) << c.name << ": nothing dropped is moved away";
+        }
+        EXPECT_EQ(drag.drop(underThePointer), c.handedOver.has_value()) << c.name;
+        EXPECT_EQ(dropped, c.handedOver ? std::vector<QStringList>{*c.handedOver} : std::vector<QStringList>{})
+            << c.name;
+        EXPECT_EQ(panel_->dropOverlay()->verdict(), DropOverlay::Verdict::none) << c.name;
+        EXPECT_FALSE(panel_->dropOverlay()->isVisible()) << c.name;
+    }
+
+    // A drag that leaves again hands nothing over and takes its overlay along.
+    test::Drag passing({"file:///m/a.mp3"});
+    ASSERT_TRUE(passing.enter(underThePointer));
+    passing.leave(underThePointer);
+    EXPECT_FALSE(panel_->dropOverlay()->isVisible());
+    EXPECT_TRUE(dropped.empty());
+}
+
+// The overlay is seen: the panel is veiled in the theme's primary container colour for
+// a drop that would be taken, in its error container colour for one that would not.
+TEST_F(SlotPanelTest, TheOverlayVeilsThePanelInTheVerdictsColours)
+{
+    SlotPanelCallbacks callbacks;
+    callbacks.onJudgeDrop = [](const QStringList& paths) -> std::optional<QString> {
+        if (paths.size() > 1)
+            return QStringLiteral("Nein");
+        return std::nullopt;
+    };
+    callbacks.onDrop = [](const QStringList&) {};
+    panel_->setCallbacks(callbacks);
+    // Beside the controls, inside the panel's inset, halfway down.
+    const QPoint beside(6, panel_->height() / 2);
+    const QColor plain = panel_->grab().toImage().pixelColor(beside);
+    const struct {
+        QStringList urls;
+        QColor veil;
+    } cases[] = {
+        {{"file:///m/a.mp3"}, appColors().primaryContainer},
+        {{"file:///m/a.mp3", "file:///m/b.mp3"}, appColors().errorContainer},
+    };
+    for (const auto& c : cases) {
+        test::Drag drag(c.urls);
+        ASSERT_TRUE(drag.enter(list()->viewport()));
+        const QColor seen = panel_->grab().toImage().pixelColor(beside);
+        const QColor expected = blend(plain, c.veil, 0.88);
+        EXPECT_NEAR(seen.red(), expected.red(), 4) << c.veil.name().toStdString();
+        EXPECT_NEAR(seen.green(), expected.green(), 4) << c.veil.name().toStdString();
+        EXPECT_NEAR(seen.blue(), expected.blue(), 4) << c.veil.name().toStdString();
+        drag.leave(list()->viewport());
+    }
+    EXPECT_EQ(panel_->grab().toImage().pixelColor(beside), plain) << "gone with the drag";
+}
+
+TEST_F(SlotPanelTest, WithoutDropCallbacksThePanelTakesNoDrops)
+{
+    test::Drag drag({"file:///m/a.mp3"});
+    EXPECT_FALSE(drag.enter(list()->viewport()));
+    EXPECT_FALSE(panel_->dropOverlay()->isVisible());
 }
 
 TEST_F(SlotPanelTest, BuildsRowsOnDemand)

@@ -176,6 +176,11 @@ bool PlayerController::fillSlotFromPaths(int slot, const QStringList& paths)
     }
 }
 
+std::optional<QString> PlayerController::refusalOfPaths(const QStringList& paths) const
+{
+    return libraryService->refusalOfPaths(paths);
+}
+
 void PlayerController::openFromOutside(const QStringList& paths)
 {
     if (_disposed || paths.isEmpty())

@@ -78,6 +78,9 @@ public:
     // does, stored the same way. Paths that cannot fill a slot leave it as it was and
     // become a German errorMessage. Returns whether the slot was filled.
     bool fillSlotFromPaths(int slot, const QStringList& paths);
+    // The German reason why fillSlotFromPaths would refuse the paths, found without
+    // listing a folder (a drag in progress asks it); nullopt when they would do.
+    std::optional<QString> refusalOfPaths(const QStringList& paths) const;
     // Paths handed to the program (its command line, a second start): they fill the
     // first empty slot, or slot 3 when none is empty, and the first of them is loaded.
     // Paths handed over before the slots are restored wait for the restoration.

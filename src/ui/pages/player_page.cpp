@@ -390,6 +390,8 @@ void PlayerPage::wireSlotPanels()
         callbacks.onSelectTrack = [this, slot](int row) { _controller->selectTrack(row, slot); };
         callbacks.onActivate = [this, slot] { _controller->activateSelectedTrack(slot); };
         callbacks.onHighlightTrack = [this, slot](int row) { _controller->highlightTrack(row, slot); };
+        callbacks.onJudgeDrop = [this](const QStringList& paths) { return _controller->refusalOfPaths(paths); };
+        callbacks.onDrop = [this, slot](const QStringList& paths) { _controller->fillSlotFromPaths(slot, paths); };
         slotArea_->panel(slot)->setCallbacks(std::move(callbacks));
     }
 }

@@ -1,12 +1,16 @@
 #include "ui/widgets/slot_panel.h"
 
 #include "ui/theme.h"
+#include "ui/widgets/drop_overlay.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/slot_track_list.h"
 #include "utils/guard.h"
 
+#include <QDir>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,6 +22,36 @@ constexpr int kInset = 12;
 constexpr int kGap = 8;
 constexpr int kButtonSpacing = 8;
 constexpr int kListBorder = 1;
+
+// The files and folders of this computer that a drag carries; empty when it carries
+// anything else as well (web links, text), which is not ours to take.
+QStringList localPaths(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls())
+        return {};
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        // A folder's URL may end in a separator; the folder's own name labels the slot.
+        paths << QDir::cleanPath(url.toLocalFile());
+    }
+    return paths;
+}
+
+// What is dropped is only read: it is taken as a copy (or a link), never as a move that
+// would have the source delete its files. False when the drag offers neither.
+bool takeWithoutMoving(QDropEvent* event)
+{
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+        if (event->possibleActions().testFlag(action)) {
+            event->setDropAction(action);
+            event->accept();
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -51,6 +85,8 @@ SlotPanel::SlotPanel(int slot, QWidget* parent) : QFrame(parent), slot_(slot)
     list_ = new SlotTrackList(slot, listFrame);
     frameLayout->addWidget(list_);
     column->addWidget(listFrame);
+
+    dropOverlay_ = new DropOverlay(this);
 
     list_->setOnSelectTrack([this](int row) {
         if (callbacks_.onSelectTrack)
@@ -93,7 +129,47 @@ void SlotPanel::setSlotState(SlotStatePtr state)
 void SlotPanel::setCallbacks(SlotPanelCallbacks callbacks)
 {
     callbacks_ = std::move(callbacks);
+    setAcceptDrops(callbacks_.onJudgeDrop && callbacks_.onDrop);
     updateButtons();
+}
+
+void SlotPanel::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QStringList paths = localPaths(event->mimeData());
+    // Not taken, the pointer shows that nothing can be dropped here. A refused drop
+    // is taken, though: letting it go tells why in the banner.
+    if (paths.isEmpty() || !acceptDrops() || !takeWithoutMoving(event))
+        return;
+    guarded([&] {
+        const std::optional<QString> refusal = callbacks_.onJudgeDrop(paths);
+        if (refusal)
+            dropOverlay_->showVerdict(DropOverlay::Verdict::refused, *refusal);
+        else
+            dropOverlay_->showVerdict(DropOverlay::Verdict::accepted,
+                                      QStringLiteral("Loslassen, um Slot %1 zu füllen").arg(slot_));
+    });
+}
+
+void SlotPanel::dragMoveEvent(QDragMoveEvent* event)
+{
+    // Modifier keys pressed on the way may propose a move; the drop stays a copy.
+    if (dropOverlay_->verdict() != DropOverlay::Verdict::none)
+        takeWithoutMoving(event);
+}
+
+void SlotPanel::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    dropOverlay_->clear();
+    QFrame::dragLeaveEvent(event);
+}
+
+void SlotPanel::dropEvent(QDropEvent* event)
+{
+    dropOverlay_->clear();
+    const QStringList paths = localPaths(event->mimeData());
+    if (paths.isEmpty() || !acceptDrops() || !takeWithoutMoving(event))
+        return;
+    guarded([&] { callbacks_.onDrop(paths); });
 }
 
 void SlotPanel::updateButtons()

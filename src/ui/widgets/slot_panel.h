@@ -5,11 +5,13 @@
 #include <QFrame>
 
 #include <functional>
+#include <optional>
 
 class QPushButton;
 
 namespace orvanta {
 
+class DropOverlay;
 class ElidedLabel;
 class SlotTrackList;
 
@@ -22,12 +24,20 @@ struct SlotPanelCallbacks {
     std::function<void(int row)> onSelectTrack;
     std::function<void()> onActivate;  // double tap on a row, or Return in the list
     std::function<void(int row)> onHighlightTrack;  // a key moved the highlight; loads nothing
+    // Files or a folder dragged onto the panel: while they hover, `onJudgeDrop` tells why
+    // they could not fill the slot (nullopt: they could); `onDrop` gets them when they
+    // are let go, refused or not, so that a refusal can be told. Without both the panel
+    // takes no drops.
+    std::function<std::optional<QString>(const QStringList& paths)> onJudgeDrop;
+    std::function<void(const QStringList& paths)> onDrop;
 };
 
 // One slot of the player page: its number, the buttons that fill or re-read it, the
 // label of its source and its track list with the selected track highlighted. It holds
 // no slot data of its own; the owner hands it a new SlotState whenever the slot changes.
-// Keyboard focus and the list's scroll position survive every new state.
+// Keyboard focus and the list's scroll position survive every new state. Files and
+// folders of this computer dragged onto it are judged while they hover, shown by an
+// overlay, and handed over when dropped.
 class SlotPanel : public QFrame {
     Q_OBJECT
 
@@ -50,6 +60,13 @@ public:
     ElidedLabel* sourceLabel() const { return label_; }
     // The keyboard focus target, named "slot-N-list".
     SlotTrackList* trackList() const { return list_; }
+    DropOverlay* dropOverlay() const { return dropOverlay_; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QPushButton* addButton(const QString& text, QLayout* row, std::function<void()> SlotPanelCallbacks::*handler);
@@ -63,6 +80,7 @@ private:
     QPushButton* reload_;
     ElidedLabel* label_;
     SlotTrackList* list_;
+    DropOverlay* dropOverlay_;
 };
 
 }  // namespace orvanta
