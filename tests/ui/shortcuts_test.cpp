@@ -4,6 +4,7 @@
 #include "ui/shortcuts/shortcut_dispatcher.h"
 #include "ui/shortcuts/shortcut_table.h"
 #include "ui/widgets/slot_track_list.h"
+#include "ui/widgets/tempo_row.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,13 +14,15 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSlider>
+#include <QSpinBox>
 
 #include <set>
 
 namespace orvanta::test {
 namespace {
 
-enum class Focus { page, playButton, loopBox, volumeSlider, trackList, fieldA };
+// trackList is slot 1's, which holds the loaded track; otherList is slot 2's.
+enum class Focus { page, playButton, loopBox, volumeSlider, tempoSlider, trackList, otherList, fieldA };
 
 // The player page with one track of 185 s loaded, the loop at 10..20 s (off) and the
 // position at 30 s; keys travel as the window system delivers them, to the window.
@@ -49,7 +52,9 @@ public:
         case Focus::playButton: return page->playButton();
         case Focus::loopBox: return page->loopEnabledBox();
         case Focus::volumeSlider: return page->volumeSlider();
+        case Focus::tempoSlider: return page->tempoRow()->slider();
         case Focus::trackList: return list(1);
+        case Focus::otherList: return list(2);
         case Focus::fieldA: return page->fieldA()->edit();
         }
         return nullptr;
@@ -118,6 +123,49 @@ TEST_F(ShortcutsTest, KeysActOnThePlayerWhateverButtonCheckBoxSliderOrListHasThe
     }
 }
 
+// + and − step the tempo by 5 %, Ctrl+Up and Ctrl+Down the pitch by a semitone, as the
+// tempo row shows; the focused slider or list does not move with them.
+TEST_F(ShortcutsTest, PlusMinusAndCtrlUpDownChangeTempoAndPitchOutsideTextFields)
+{
+    struct Case {
+        const char* name;
+        Focus focus;
+        QKeyCombination keys;
+        double speed;
+        double pitch;
+    };
+    const Case cases[] = {
+        {"+ on a button", Focus::playButton, QKeyCombination(Qt::Key_Plus), 1.05, 0.0},
+        {"− on the tempo slider", Focus::tempoSlider, QKeyCombination(Qt::Key_Minus), 0.95, 0.0},
+        {"+ on the keypad in a list", Focus::trackList, Qt::KeypadModifier | Qt::Key_Plus, 1.05, 0.0},
+        {"− on the keypad", Focus::page, Qt::KeypadModifier | Qt::Key_Minus, 0.95, 0.0},
+        {"Ctrl+Up on the volume slider", Focus::volumeSlider, Qt::ControlModifier | Qt::Key_Up, 1.0, 1.0},
+        {"Ctrl+Down in a list", Focus::otherList, Qt::ControlModifier | Qt::Key_Down, 1.0, -1.0},
+        {"Ctrl+Up in a list", Focus::otherList, Qt::ControlModifier | Qt::Key_Up, 1.0, 1.0},
+        {"Ctrl+Up on the tempo slider", Focus::tempoSlider, Qt::ControlModifier | Qt::Key_Up, 1.0, 1.0},
+        {"+ in a text field", Focus::fieldA, QKeyCombination(Qt::Key_Plus), 1.0, 0.0},
+        {"Ctrl+Down in a text field", Focus::fieldA, Qt::ControlModifier | Qt::Key_Down, 1.0, 0.0},
+    };
+    loadOneTrack(seconds(185));
+    fillFolderSlot(2, {"a.mp3", "b.mp3", "c.mp3"}, "more");
+    controller().highlightTrack(1, 2);
+    for (const Case& c : cases) {
+        controller().setSpeed(1.0);
+        controller().setPitch(0.0);
+        flush();
+        widget(c.focus)->setFocus();
+        const int volume = page->volumeSlider()->value();
+        press(c.keys);
+        EXPECT_DOUBLE_EQ(controller().tempo.value().speed, c.speed) << c.name;
+        EXPECT_DOUBLE_EQ(controller().tempo.value().pitch, c.pitch) << c.name;
+        EXPECT_EQ(page->tempoRow()->slider()->value(), qRound(c.speed * 100)) << c.name << ": the row shows it";
+        EXPECT_EQ(page->tempoRow()->semitoneBox()->value(), qRound(c.pitch)) << c.name << ": the row shows it";
+        EXPECT_EQ(page->volumeSlider()->value(), volume) << c.name;
+        EXPECT_EQ(controller().slotStates().at(2)->selectedIndex, 1) << c.name << ": the list's highlight stays";
+        EXPECT_EQ(focused(), widget(c.focus)) << c.name << ": the focus stays";
+    }
+}
+
 TEST_F(ShortcutsTest, AHeldKeyRepeatsSeeksAndNudgesButNotToggles)
 {
     loadOneTrack(seconds(185));
@@ -145,8 +193,11 @@ TEST_F(ShortcutsTest, WithoutATrackTheKeysDoNothing)
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_A, Qt::Key_B, Qt::Key_L, Qt::Key_Home, Qt::Key_Right})
         press(QKeyCombination(key));
     press(Qt::AltModifier | Qt::Key_Right);
+    press(QKeyCombination(Qt::Key_Plus));
+    press(Qt::ControlModifier | Qt::Key_Up);
     EXPECT_TRUE(audio->calls.isEmpty()) << audio->calls.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(controller().loop.value(), before);
+    EXPECT_TRUE(controller().tempo.value().neutral());
 }
 
 TEST_F(ShortcutsTest, EscapeLeavesATextFieldAndCtrlNumberFocusesThatSlotsList)

@@ -15,6 +15,8 @@ using std::chrono::seconds;
 constexpr milliseconds kFineNudge{10};
 constexpr milliseconds kCoarseNudge{100};
 constexpr seconds kSeekStep{5};
+constexpr int kTempoStepPercent = 5;
+constexpr double kPitchStepSemitones = 1.0;
 
 using Scope = ShortcutScope;
 
@@ -70,6 +72,14 @@ std::vector<Shortcut> makeTable()
             [](ShortcutTarget& t) { t.actions.toggleLoop(); }),
         row(QKeyCombination(Qt::Key_Home), "Pos1", "Zu A springen", Scope::outsideTextFieldsAndLists, false,
             [](ShortcutTarget& t) { t.actions.seekToLoopStart(); }),
+        row(QKeyCombination(Qt::Key_Plus), "+", "Tempo +5 %", Scope::outsideTextFields, true,
+            [](ShortcutTarget& t) { t.controller.changeTempoBy(kTempoStepPercent); }),
+        row(QKeyCombination(Qt::Key_Minus), "−", "Tempo −5 %", Scope::outsideTextFields, true,
+            [](ShortcutTarget& t) { t.controller.changeTempoBy(-kTempoStepPercent); }),
+        row(Qt::ControlModifier | Qt::Key_Up, "Strg+↑", "Einen Halbton höher", Scope::outsideTextFields, true,
+            [](ShortcutTarget& t) { t.controller.changePitchBy(kPitchStepSemitones); }),
+        row(Qt::ControlModifier | Qt::Key_Down, "Strg+↓", "Einen Halbton tiefer", Scope::outsideTextFields, true,
+            [](ShortcutTarget& t) { t.controller.changePitchBy(-kPitchStepSemitones); }),
     };
     for (int slot = 1; slot <= 3; ++slot)
         table.push_back(focusSlot(slot));
