@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cmath>
+#include <limits>
+
 namespace orvanta::test {
 namespace {
 
@@ -238,6 +241,55 @@ TEST_F(MediaPlayerTest, VolumeAndTheNeighbourTracksGoThroughTheController)
     EXPECT_TRUE(announced().value(QStringLiteral("CanGoPrevious")).toBool());
     call(kPlayer, QStringLiteral("Previous"));
     EXPECT_EQ(controller->currentTrack()->name, QStringLiteral("a.mp3"));
+}
+
+// The rate is the loaded track's tempo: set over the bus it changes the tempo as the
+// page's tempo controls do, remembered for the track, and a tempo changed elsewhere is
+// announced.
+TEST_F(MediaPlayerTest, TheRateIsTheLoadedTracksTempo)
+{
+    const auto setRate = [&](double rate) {
+        return call(kProperties, QStringLiteral("Set"),
+                    {QString::fromLatin1(kPlayer), QStringLiteral("Rate"), QVariant::fromValue(QDBusVariant(rate))});
+    };
+    EXPECT_DOUBLE_EQ(property(kPlayer, "MinimumRate").toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(property(kPlayer, "MaximumRate").toDouble(), 2.0);
+    setRate(0.5);
+    EXPECT_DOUBLE_EQ(property(kPlayer, "Rate").toDouble(), 1.0) << "without a track nothing changes";
+
+    const TrackItemPtr track = loadOneTrack(seconds(185));
+    settle();
+    const struct {
+        const char* name;
+        double rate;
+        double speed;
+    } steps[] = {
+        {"a rate in the range", 0.75, 0.75},
+        {"to the nearest step", 0.803, 0.8},
+        {"above the range", 3.0, 2.0},
+        {"below the range", 0.1, 0.25},
+        {"not a number", std::nan(""), 0.25},
+        {"infinite", std::numeric_limits<double>::infinity(), 0.25},
+    };
+    for (const auto& step : steps) {
+        const QDBusMessage reply = setRate(step.rate);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << step.name << ": " << reply.errorMessage().toStdString();
+        EXPECT_DOUBLE_EQ(controller->tempo.value().speed, step.speed) << step.name;
+        EXPECT_DOUBLE_EQ(property(kPlayer, "Rate").toDouble(), step.speed) << step.name;
+    }
+    EXPECT_DOUBLE_EQ(storage.getTrackTempoIgnoringSlot(track->key).speed, 0.25) << "remembered for the track";
+
+    recorder.changes.clear();
+    controller->changeTempoBy(5);
+    settle();
+    EXPECT_DOUBLE_EQ(announced().value(QStringLiteral("Rate")).toDouble(), 0.3) << "a change elsewhere is announced";
+
+    call(kPlayer, QStringLiteral("Play"));
+    audio->calls.clear();
+    setRate(0.0);
+    EXPECT_EQ(audio->calls, QStringList{"pause"}) << "a rate of 0 pauses";
+    EXPECT_EQ(property(kPlayer, "PlaybackStatus").toString(), QStringLiteral("Paused"));
+    EXPECT_DOUBLE_EQ(controller->tempo.value().speed, 0.3) << "and keeps the tempo";
 }
 
 }  // namespace

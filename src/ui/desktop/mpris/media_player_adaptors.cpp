@@ -58,6 +58,26 @@ QVariantMap MediaPlayerPlayerAdaptor::metadata() const
     return service_.metadata();
 }
 
+double MediaPlayerPlayerAdaptor::rate() const
+{
+    return service_.rate();
+}
+
+void MediaPlayerPlayerAdaptor::setRate(double rate)
+{
+    guarded([&] { service_.setRate(rate); });
+}
+
+double MediaPlayerPlayerAdaptor::minimumRate() const
+{
+    return MediaPlayerService::kMinimumRate;
+}
+
+double MediaPlayerPlayerAdaptor::maximumRate() const
+{
+    return MediaPlayerService::kMaximumRate;
+}
+
 double MediaPlayerPlayerAdaptor::volume() const
 {
     return service_.volume();

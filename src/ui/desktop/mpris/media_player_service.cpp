@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvanta {
 
@@ -115,6 +116,21 @@ qlonglong MediaPlayerService::position() const
     return static_cast<qlonglong>(controller_.position.value().count());
 }
 
+double MediaPlayerService::rate() const
+{
+    return controller_.tempo.value().speed;
+}
+
+void MediaPlayerService::setRate(double rate)
+{
+    if (!std::isfinite(rate))
+        return;
+    if (rate == 0.0)
+        actions_.pauseIfPlaying();
+    else
+        controller_.setSpeed(rate);
+}
+
 double MediaPlayerService::volume() const
 {
     return controller_.volume.value();
@@ -150,6 +166,7 @@ QVariantMap MediaPlayerService::playerProperties() const
     return {
         {QStringLiteral("PlaybackStatus"), playbackStatus()},
         {QStringLiteral("Metadata"), metadata()},
+        {QStringLiteral("Rate"), rate()},
         {QStringLiteral("Volume"), volume()},
         {QStringLiteral("CanGoNext"), canGoNext()},
         {QStringLiteral("CanGoPrevious"), canGoPrevious()},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/tempo_setting.h"
 #include "models/track_item.h"
 #include "ui/controllers/player_actions.h"
 
@@ -39,6 +40,9 @@ public:
     static constexpr char kServiceName[] = "org.mpris.MediaPlayer2.orvanta";
     static constexpr char kPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
     static constexpr char kNoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+    // The rate is the loaded track's tempo, within the tempo's own range.
+    static constexpr double kMinimumRate = TempoSetting::kMinSpeed;
+    static constexpr double kMaximumRate = TempoSetting::kMaxSpeed;
 
     MediaPlayerService(PlayerController& controller, Window window, QString desktopEntry);
     ~MediaPlayerService() override;
@@ -57,6 +61,11 @@ public:
     QString playbackStatus() const;
     QVariantMap metadata() const;
     qlonglong position() const;
+    double rate() const;
+    // A rate of 0 pauses, as the interface asks; others go to the nearest tempo step
+    // inside the range, and one that is not a finite number is ignored. Without a track
+    // nothing changes.
+    void setRate(double rate);
     double volume() const;
     void setVolume(double volume);
     bool canGoNext() const;
