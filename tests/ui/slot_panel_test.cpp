@@ -78,7 +78,10 @@ protected:
                               [this] { ++activated_; }});
         page_.installEventFilter(&pageKeys_);
         page_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page_));
+        // Keyboard focus is only had in the active window; on a loaded machine the
+        // window is shown well before it becomes active.
+        page_.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page_));
     }
 
     void TearDown() override { QGuiApplication::styleHints()->setMouseDoubleClickInterval(previousInterval_); }
