@@ -2,7 +2,8 @@
 // sound driver:
 //   - process start to the first painted frame of the window, with three folder slots
 //     of 1,000 tracks each stored (their restoration may finish after that frame):
-//     one warm-up run, then the median of five;
+//     one warm-up run, then the median of five; beside it in turns an empty Qt window
+//     of the same size, which no start of the player can beat, and the ratio of the two;
 //   - the whole program's CPU time while it plays a track with the window shown, over
 //     60 seconds (a number of seconds as the argument changes that), untouched and with
 //     the tempo at 75 % and the pitch at +2 semitones (budget 20 % of one core);
@@ -40,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
@@ -126,16 +128,20 @@ PlayerPage* playerPage()
     return nullptr;
 }
 
-// Calls `then` once the shell's window has painted its first frame: after the first
-// paint event, once the event loop has flushed the frame to the display.
+// Calls `then` once a window of the class `window` (by default the shell's) has painted
+// its first frame: after the first paint event, once the event loop has flushed the
+// frame to the display.
 class FirstFrameProbe : public QObject {
 public:
-    explicit FirstFrameProbe(std::function<void()> then) : then_(std::move(then)) {}
+    explicit FirstFrameProbe(std::function<void()> then, const QMetaObject& window = TessiloApp::staticMetaObject)
+        : then_(std::move(then)), window_(window)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!seen_ && event->type() == QEvent::Paint && qobject_cast<TessiloApp*>(watched) != nullptr) {
+        if (!seen_ && event->type() == QEvent::Paint && watched->metaObject()->inherits(&window_)) {
             seen_ = true;
             QTimer::singleShot(0, then_);
         }
@@ -144,20 +150,43 @@ protected:
 
 private:
     std::function<void()> then_;
+    const QMetaObject& window_;
     bool seen_ = false;
 };
 
-int firstFrameChild(QApplication& application, long long mainEntered)
+// Prints the child's times once a window of the class `window` shows its first frame,
+// and ends the child.
+std::unique_ptr<FirstFrameProbe> reportFirstFrame(QApplication& application, long long mainEntered,
+                                                  const QMetaObject& window)
 {
     const long long applicationReady = monotonicNanoseconds();
-    FirstFrameProbe probe([=] {
-        std::printf("%lld %lld %lld %.6f\n", mainEntered, applicationReady, monotonicNanoseconds(),
-                    processCpuSeconds());
-        std::fflush(stdout);
-        QCoreApplication::exit(0);
-    });
-    application.installEventFilter(&probe);
+    auto probe = std::make_unique<FirstFrameProbe>(
+        [=] {
+            std::printf("%lld %lld %lld %.6f\n", mainEntered, applicationReady, monotonicNanoseconds(),
+                        processCpuSeconds());
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        },
+        window);
+    application.installEventFilter(probe.get());
+    return probe;
+}
+
+int firstFrameChild(QApplication& application, long long mainEntered)
+{
+    const auto probe = reportFirstFrame(application, mainEntered, TessiloApp::staticMetaObject);
     return runOrvanta(application);
+}
+
+// The peer: a window with nothing in it, as large as the player's first window.
+int emptyWindowChild(QApplication& application, long long mainEntered)
+{
+    const auto probe = reportFirstFrame(application, mainEntered, QWidget::staticMetaObject);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("orvanta"));
+    window.resize(1280, 800);
+    window.show();
+    return application.exec();
 }
 
 int playingChild(QApplication& application, int seconds, double speed, double pitch)
@@ -274,6 +303,15 @@ struct Home {
 
     QString documents() const { return dir.filePath(QStringLiteral("Documents")); }
 
+    // Private to the user, as a runtime folder must be.
+    QString runtime() const
+    {
+        const QString folder = dir.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return folder;
+    }
+
     // Folder slots 1 to 3 from `folders`, each with its first track as the last selection.
     void storeSlots(const QStringList& folders) const
     {
@@ -313,6 +351,9 @@ QProcessEnvironment childEnvironment(const VirtualDisplay& display, const Home& 
     environment.insert(QStringLiteral("HOME"), home.dir.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.dir.filePath(QStringLiteral(".config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.dir.filePath(QStringLiteral(".local/share")));
+    // A runtime folder of its own: a player running elsewhere on the machine must not take
+    // the child's start as its second instance.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.runtime());
     return environment;
 }
 
@@ -349,10 +390,13 @@ void measureFirstFrame(const VirtualDisplay& display)
     home.storeSlots(folders);
 
     // Per run: process start to main, main to a connected application object, and
-    // from there to the first frame; and the whole.
-    std::vector<double> toMain, toApplication, toFrame, total, cpu;
-    for (int run = 0; run <= kRuns; ++run) {
-        const ChildRun child = runChild(display, home, {QStringLiteral("--first-frame")}, 30'000);
+    // from there to the first frame; and the whole. The player and the empty window
+    // take turns, so that both meet the machine's load alike.
+    struct Figures {
+        std::vector<double> toMain, toApplication, toFrame, total, cpu;
+    };
+    const auto measure = [&](const char* mode, Figures& figures, bool warmUp) {
+        const ChildRun child = runChild(display, home, {QString::fromLatin1(mode)}, 30'000);
         long long mainEntered = 0;
         long long applicationReady = 0;
         long long firstFrame = 0;
@@ -360,22 +404,33 @@ void measureFirstFrame(const VirtualDisplay& display)
         if (std::sscanf(child.output.toLatin1().constData(), "%lld %lld %lld %lf", &mainEntered, &applicationReady,
                         &firstFrame, &cpuSeconds) != 4)
             throw std::runtime_error("unexpected child output: " + child.output.toStdString());
-        if (run == 0)  // the first run warms the caches
-            continue;
+        if (warmUp)  // the first run warms the caches
+            return;
         const auto ms = [](long long from, long long to) { return static_cast<double>(to - from) / 1e6; };
-        toMain.push_back(ms(child.startedAt, mainEntered));
-        toApplication.push_back(ms(mainEntered, applicationReady));
-        toFrame.push_back(ms(applicationReady, firstFrame));
-        total.push_back(ms(child.startedAt, firstFrame));
-        cpu.push_back(cpuSeconds * 1000.0);
+        figures.toMain.push_back(ms(child.startedAt, mainEntered));
+        figures.toApplication.push_back(ms(mainEntered, applicationReady));
+        figures.toFrame.push_back(ms(applicationReady, firstFrame));
+        figures.total.push_back(ms(child.startedAt, firstFrame));
+        figures.cpu.push_back(cpuSeconds * 1000.0);
+    };
+    Figures player;
+    Figures empty;
+    for (int run = 0; run <= kRuns; ++run) {
+        measure("--first-frame", player, run == 0);
+        measure("--empty-window", empty, run == 0);
     }
+    const std::vector<double>& total = player.total;
     std::printf("start to first painted frame (3 slots x %d tracks stored): median %.1f ms of %d runs "
                 "(min %.1f, max %.1f); budget %.0f ms\n",
                 kTracksPerSlot, median(total), kRuns, *std::min_element(total.begin(), total.end()),
                 *std::max_element(total.begin(), total.end()), kStartBudgetMs);
     std::printf("  medians: process start to main %.1f ms, application object %.1f ms, "
                 "theme, storage, window and first paint %.1f ms; CPU time of the process %.1f ms\n",
-                median(toMain), median(toApplication), median(toFrame), median(cpu));
+                median(player.toMain), median(player.toApplication), median(player.toFrame), median(player.cpu));
+    std::printf("an empty Qt window of the same size, in turns with it: median %.1f ms (application object "
+                "%.1f ms, window and first paint %.1f ms; CPU %.1f ms); the player takes %.2fx as long\n",
+                median(empty.total), median(empty.toApplication), median(empty.toFrame), median(empty.cpu),
+                median(player.total) / median(empty.total));
 }
 
 void measurePlaying(const VirtualDisplay& display, int seconds, double speed, double pitch)
@@ -529,6 +584,10 @@ int main(int argc, char** argv)
     if (argc >= 2 && std::strcmp(argv[1], "--first-frame") == 0) {
         QApplication application(argc, argv);
         return firstFrameChild(application, mainEntered);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--empty-window") == 0) {
+        QApplication application(argc, argv);
+        return emptyWindowChild(application, mainEntered);
     }
     if (argc >= 5 && std::strcmp(argv[1], "--playing") == 0) {
         QApplication application(argc, argv);
