@@ -2,6 +2,7 @@
 
 #include "services/box_value_conversion.h"
 #include "services/practice_log_box.h"
+#include "services/preferences_box.h"
 #include "services/track_key.h"
 #include "services/track_loop_box.h"
 #include "services/track_playback_box.h"
@@ -36,6 +37,7 @@ struct StorageService::Boxes {
     std::optional<TrackLoopBox> trackLoops;
     std::optional<PracticeLogBox> practiceLog;
     std::optional<TrackPlaybackBox> trackPlayback;
+    std::optional<PreferencesBox> preferences;
 
     TrackLoopBox& loops()
     {
@@ -166,6 +168,15 @@ TempoSetting StorageService::getTrackTempoIgnoringSlot(const QString& trackKey) 
 void StorageService::saveTrackTempo(const QString& trackKey, const TempoSetting& tempo)
 {
     _boxes->playback().save(trackKey, tempo);
+}
+
+PreferencesBox& StorageService::preferences()
+{
+    if (!_boxes->preferences) {
+        opened(_boxes->settings);
+        _boxes->preferences.emplace(_store.openBox("preferences"));
+    }
+    return *_boxes->preferences;
 }
 
 QString StorageService::_extractFilenameFromTrackKey(const QString& trackKey)

@@ -18,6 +18,7 @@ class TarnelImpl;
 namespace orvanta {
 
 class PracticeLogBox;
+class PreferencesBox;
 
 // The one place that reads and writes what the user sets: slot sources, last
 // selections, loops per track key, volume and the play-from-A option, kept in the
@@ -63,6 +64,9 @@ public:
     // The practice log's box, opened on first use: nothing needs it before the first
     // frame. Throws the store's error when it cannot be opened (and tries again next time).
     PracticeLogBox& practiceLog();
+    // The box of the program's own screen choices, opened on first use like the practice
+    // log's; throws the store's error when it cannot be opened.
+    PreferencesBox& preferences();
 
     static QString _extractFilenameFromTrackKey(const QString& trackKey);
 

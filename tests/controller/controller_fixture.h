@@ -13,6 +13,7 @@
 #include "services/loop_db_service.h"
 #include "services/practice_log_service.h"
 #include "services/storage_service.h"
+#include "services/waveform/waveform_service.h"
 #include "ui/controllers/player_controller.h"
 
 #include <tarnel/tarnel.h>
@@ -57,6 +58,7 @@ public:
             std::make_unique<LoopDbService>(storage, AndroidFilePermissionService{}, dialogs),
             std::make_unique<DravikDbConverterService>(AndroidFilePermissionService{}, dialogs), storage,
             std::make_unique<PracticeLogService>(storage, dialogs, [this] { return localNow(); }),
+            std::make_unique<WaveformService>(qstr(dir / "cache")),
             std::move(timeSource));
         changes = 0;
         QObject::connect(controller.get(), &PlayerController::changed, [this] { ++changes; });

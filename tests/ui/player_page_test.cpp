@@ -23,6 +23,8 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace orvanta::test {
 namespace {
 
@@ -186,7 +188,8 @@ TEST_F(PlayerPageTest, SubmittedFieldsCommitOnlyFiniteNumbers)
         {'A', "1,5", 1.5, "1.5"},
         {'A', "0,05", 0.0, "0.0"},
         {'A', "-2", 0.0, "0.0"},
-        {'A', "0.06", 0.06, "0.1"},
+        {'A', "0.06", 0.06, "0.06"},
+        {'A', "12.3456", 12.3456, "12.346"},
         {'A', " 2.5 ", 2.5, "2.5"},
         {'A', "1e1", 10.0, "10.0"},
         {'A', "abc", std::nullopt, "abc"},
@@ -195,7 +198,7 @@ TEST_F(PlayerPageTest, SubmittedFieldsCommitOnlyFiniteNumbers)
         {'A', "", std::nullopt, ""},
         {'A', "1.000,5", std::nullopt, "1.000,5"},
         {'B', "-0,5", -0.5, "-1"},
-        {'B', "12.34", 12.34, "12.3"},
+        {'B', "12.34", 12.34, "12.34"},
         {'B', "0", 0.0, "0.0"},
         {'B', "-inf", std::nullopt, "-inf"},
         {'B', "NaN", std::nullopt, "NaN"},
@@ -219,6 +222,17 @@ TEST_F(PlayerPageTest, SubmittedFieldsCommitOnlyFiniteNumbers)
         }
         EXPECT_EQ(field->text(), QString::fromUtf8(c.shownAfter)) << label;
     }
+}
+
+TEST(LoopPointFieldText, ShowsUpToThreeDecimalsAndAtLeastOne)
+{
+    const std::pair<double, const char*> cases[] = {
+        {12.0, "12.0"},   {12.34, "12.34"}, {12.345, "12.345"}, {12.3456, "12.346"}, {0.0, "0.0"},
+        {0.001, "0.001"}, {0.0004, "0.0"},  {100.1, "100.1"},   {-0.5, "-0.5"},      {1e21, "1000000000000000000000.0"},
+    };
+    for (const auto& [seconds, shown] : cases)
+        EXPECT_EQ(LoopPointField::secondsText(seconds), QString::fromUtf8(shown)) << seconds;
+    EXPECT_EQ(LoopPointField::secondsText(std::nan("")), QStringLiteral("nan"));
 }
 
 TEST_F(PlayerPageTest, ReturnAndTheKeypadsEnterSubmit)
@@ -257,7 +271,7 @@ TEST_F(PlayerPageTest, LoopChangesRewriteTheFieldsOnlyWhereTheTextDiffers)
 
     controller().updateLoop(1.5, 20.25);
     EXPECT_EQ(editA->text(), QStringLiteral("1.5"));
-    EXPECT_EQ(editB->text(), QStringLiteral("20.3"));
+    EXPECT_EQ(editB->text(), QStringLiteral("20.25"));
 
     // The same A again (a new loop value all the same): the caret and selection stay.
     editA->setSelection(0, 2);

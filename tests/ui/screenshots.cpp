@@ -1,6 +1,8 @@
 // Renders the widgets of the user interface into PNG files, so that their look can be
 // judged without a screen: ui_screenshots <output folder>.
 #include "fake_audio_component.h"
+#include "float_wav_writer.h"
+#include "musical_signal.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
 
@@ -17,6 +19,7 @@
 #include "ui/tessilo_app.h"
 #include "ui/theme.h"
 #include "ui/widgets/ab_seek_bar.h"
+#include "ui/widgets/loop_magnifier.h"
 #include "ui/widgets/slot_panel.h"
 
 #include <tarnel/tarnel.h>
@@ -173,6 +176,7 @@ public:
         controller.pickDirectory(3);
 
         const TrackItemPtr track = controller.slotStates().at(1)->tracks.at(2);
+        writeMusic(track->path, 183.4);
         audio_->setDurationFor(track->path, 183'400ms);
         controller.selectTrack(2, 1);
         flush();
@@ -181,6 +185,21 @@ public:
         controller.setPitch(-2.0);
         controller.play();
         audio_->reportPosition(71'200ms);
+        flush();
+        waitForTheWaveform();
+    }
+
+    // The loaded track's overview is complete and drawn.
+    void waitForTheWaveform()
+    {
+        const bool complete = QTest::qWaitFor(
+            [this] {
+                const PeakSpanPtr& overview = page_->controller().waveform.value();
+                return overview && overview->complete();
+            },
+            60'000);
+        if (!complete)
+            std::fprintf(stderr, "the waveform was never complete\n");
         flush();
     }
 
@@ -219,6 +238,16 @@ public:
 private:
     QString path(const QString& name) const { return QString::fromStdString((dir_.path() / name.toStdString()).string()); }
 
+    // A real piece of music in place of the stand-in file, so that the waveform shows.
+    static void writeMusic(const QString& path, double seconds)
+    {
+        constexpr int kRate = 22'050;
+        const std::vector<float> samples = test::musicalSignal(seconds, kRate, 1);
+        tool::FloatWavWriter writer(path.toStdString(), AudioFormat{kRate, 1});
+        writer.write(samples.data(), static_cast<int>(samples.size()));
+        writer.finish();
+    }
+
     QString folderOf(const QString& name, int count)
     {
         for (int i = 0; i < count; ++i)
@@ -236,6 +265,17 @@ private:
     std::optional<TessiloApp> app_;
 };
 
+// The loop magnifier zoomed in on A, with the peaks decoded for that view.
+void renderZoomedMagnifier(PlayerScene& scene)
+{
+    LoopMagnifier* magnifier = scene.page().loopMagnifier();
+    magnifier->zoomAround(magnifier->xOf(42.5), 0.02);
+    if (!QTest::qWaitFor([magnifier] { return magnifier->detail() != nullptr; }, 20'000))
+        std::fprintf(stderr, "the magnifier's peaks never came\n");
+    flush();
+    write(magnifier->grab(), QStringLiteral("loop_magnifier_zoomed"));
+}
+
 void renderPlayer()
 {
     for (const auto& [width, name] : {std::pair{1280, "player_1280"}, std::pair{900, "player_900"}}) {
@@ -245,6 +285,8 @@ void renderPlayer()
         save(scene.app(), QString::fromUtf8(name));
         // The whole page, as far as it scrolls.
         write(scene.page().scrollArea()->widget()->grab(), QString::fromUtf8(name) + QStringLiteral("_full"));
+        if (width == 1280)
+            renderZoomedMagnifier(scene);
     }
 
     PlayerScene empty;
@@ -337,6 +379,9 @@ void renderPracticeLog()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // The waveforms of the scenes are cached in a folder that goes away afterwards.
+    const test::TempDir cache;
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.path().string()));
     QApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: ui_screenshots <output folder>\n");

@@ -2,8 +2,10 @@
 
 #include "services/audio_player_service.h"
 #include "services/library_service.h"
+#include "services/preferences_box.h"
 #include "services/refused_paths.h"
 #include "services/storage_service.h"
+#include "services/waveform/waveform_service.h"
 #include "ui/controllers/loop_region_keeper.h"
 
 #include <QFileInfo>
@@ -55,7 +57,7 @@ PlayerController::PlayerController(std::unique_ptr<AudioPlayerService> audioServ
                                    std::unique_ptr<DravikDbConverterService> dravikDbConverterService,
                                    StorageService& storageService,
                                    std::unique_ptr<PracticeLogService> practiceLogService,
-                                   std::unique_ptr<TimeSource> time)
+                                   std::unique_ptr<WaveformService> waveformService, std::unique_ptr<TimeSource> time)
     : _time(time ? std::move(time) : std::make_unique<QtTimeSource>()),
       storageService(storageService),
       libraryService(std::move(libraryService)),
@@ -64,6 +66,7 @@ PlayerController::PlayerController(std::unique_ptr<AudioPlayerService> audioServ
       csvConverterService(std::move(csvConverterService)),
       dravikDbConverterService(std::move(dravikDbConverterService)),
       practiceLogService(std::move(practiceLogService)),
+      waveformService(std::move(waveformService)),
       _loopRegion(std::make_unique<LoopRegionKeeper>(*this->audioService))
 {
     for (int slot : kSlotNumbers)
@@ -71,6 +74,9 @@ PlayerController::PlayerController(std::unique_ptr<AudioPlayerService> audioServ
 
     volume.set(storageService.getVolume());
     playFromAAfterTrackChange.set(storageService.getPlayFromAAfterTrackChange());
+    // A preferences box that cannot be opened (a disk failure) costs only the choice.
+    guarded([this] { showWaveform.set(this->storageService.preferences().getShowWaveform()); });
+    this->waveformService->setOnOverview([this](PeakSpanPtr overview) { waveform.set(std::move(overview)); });
 
     AudioPlayerService* audio = this->audioService.get();
     _positionSubscription = connect(audio, &AudioPlayerService::positionStream, this,
@@ -278,6 +284,8 @@ void PlayerController::_loadTrack(const TrackItemPtr& track, bool autoPlay)
         // The time counted so far belongs to the outgoing track.
         _pauseStopwatch();
         _currentTrack = track;
+        waveform.set(nullptr);
+        waveformService->load(track->path);
         storageService.saveLastSelected(track->slot, track->key);
         loop.set(storageService.getTrackLoopIgnoringSlot(track->key));
         tempo.set(storageService.getTrackTempoIgnoringSlot(track->key));
@@ -314,6 +322,7 @@ void PlayerController::dispose()
     loop.removeListener(_loopRegionListener);
     _loopRegion.reset();
     guarded([this] { audioService->dispose(); });
+    waveformService->cancel();
     volume.dispose();
     position.dispose();
     duration.dispose();
@@ -322,6 +331,8 @@ void PlayerController::dispose()
     playFromAAfterTrackChange.dispose();
     playbackState.dispose();
     tempo.dispose();
+    waveform.dispose();
+    showWaveform.dispose();
     _settleTimer.reset();
 }
 
@@ -611,6 +622,24 @@ void PlayerController::_applyTempo(const TempoSetting& wanted)
     storageService.saveTrackTempo(_currentTrack->key, setting);
     _attempt(QStringLiteral("Tempo konnte nicht geändert werden: "), [this, &setting] { audioService->setTempo(setting); });
     _announce();
+}
+
+// ---- the waveform -------------------------------------------------------------------
+
+void PlayerController::setShowWaveform(bool show)
+{
+    if (_disposed)
+        return;
+    showWaveform.set(show);
+    storageService.preferences().saveShowWaveform(show);
+}
+
+void PlayerController::requestPeaks(double fromSeconds, double toSeconds, int columns,
+                                    std::function<void(PeakSpanPtr)> onPeaks)
+{
+    if (_disposed || !_currentTrack)
+        return;
+    waveformService->requestPeaks(fromSeconds, toSeconds, columns, std::move(onPeaks));
 }
 
 // ---- the loop exchange -------------------------------------------------------------

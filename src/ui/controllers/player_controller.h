@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/import_stats.h"
+#include "models/peak_span.h"
 #include "models/tempo_setting.h"
 #include "models/track_item.h"
 #include "models/track_loop.h"
@@ -20,6 +21,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +33,7 @@ class AudioPlayerService;
 class LibraryService;
 class LoopRegionKeeper;
 class StorageService;
+class WaveformService;
 
 // The spine of the player: the three slots, the loaded track and its A/B loop,
 // transport, the practice stopwatch and the volume. Every user action is one call
@@ -49,7 +52,7 @@ public:
                      std::unique_ptr<LibraryService> libraryService, std::unique_ptr<LoopDbService> loopDbService,
                      std::unique_ptr<DravikDbConverterService> dravikDbConverterService,
                      StorageService& storageService, std::unique_ptr<PracticeLogService> practiceLogService,
-                     std::unique_ptr<TimeSource> time = nullptr);
+                     std::unique_ptr<WaveformService> waveformService, std::unique_ptr<TimeSource> time = nullptr);
     ~PlayerController() override;
 
     // Observable values, in declaration order.
@@ -61,6 +64,11 @@ public:
     ObservableValue<bool> playFromAAfterTrackChange{false};
     ObservableValue<AudioPlaybackState> playbackState{AudioPlaybackState::stopped};
     ObservableValue<TempoSetting> tempo{TempoSetting{}};
+    // The loaded track's peak overview as it grows from the left: null until its first
+    // columns are known, and for a file without decodable audio.
+    ObservableValue<PeakSpanPtr> waveform{nullptr};
+    // Whether the page shows the waveform strip; a choice kept in the preferences.
+    ObservableValue<bool> showWaveform{true};
 
     // The last error to show; the page clears it when the user confirms it.
     std::optional<QString> errorMessage;
@@ -112,6 +120,12 @@ public:
     void changeTempoBy(int percent);
     void setPitch(double semitones);
     void changePitchBy(double semitones);
+    // The waveform.
+    void setShowWaveform(bool show);
+    // Peaks of the seconds [from, to) of the loaded track in at most `columns` columns,
+    // for a closer look than the overview gives. Answered once, later, on this thread;
+    // never when a newer request or another track comes first.
+    void requestPeaks(double fromSeconds, double toSeconds, int columns, std::function<void(PeakSpanPtr)> onPeaks);
 
     static double _quantizeSeconds(double seconds);
 
@@ -167,6 +181,7 @@ private:
     std::unique_ptr<CsvConverterService> csvConverterService;
     std::unique_ptr<DravikDbConverterService> dravikDbConverterService;
     std::unique_ptr<PracticeLogService> practiceLogService;
+    std::unique_ptr<WaveformService> waveformService;
     std::unique_ptr<LoopRegionKeeper> _loopRegion;
     ObservableValue<TrackLoopPtr>::ListenerId _loopRegionListener = -1;
 

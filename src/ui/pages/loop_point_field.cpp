@@ -57,6 +57,16 @@ void LoopPointField::resizeEvent(QResizeEvent* event)
     label_->raise();
 }
 
+QString LoopPointField::secondsText(double seconds)
+{
+    QString text = QString::number(seconds, 'f', 3);
+    if (!text.contains(QLatin1Char('.')))
+        return text;  // not a number, or infinite
+    while (text.endsWith(QLatin1Char('0')) && text.at(text.size() - 2) != QLatin1Char('.'))
+        text.chop(1);
+    return text;
+}
+
 QString LoopPointField::label() const
 {
     return label_->text();

@@ -18,6 +18,10 @@ class LoopPointField : public QWidget {
 public:
     static constexpr int kWidth = 130;
 
+    // Seconds as a field shows them: up to three decimals, trailing zeros dropped but
+    // one decimal kept ("12.0", "12.34", "12.345"), "." as the decimal point.
+    static QString secondsText(double seconds);
+
     LoopPointField(const QString& label, const QString& initialText, QWidget* parent = nullptr);
 
     QString label() const;

@@ -1,6 +1,7 @@
 #include "ui/pages/player_page.h"
 
 #include "platform/audio/audio_component.h"
+#include "platform/cache_folder.h"
 #include "services/android_file_permission_service.h"
 #include "services/audio_player_service.h"
 #include "services/csv_converter_service.h"
@@ -8,6 +9,7 @@
 #include "services/library_service.h"
 #include "services/loop_db_service.h"
 #include "services/practice_log_service.h"
+#include "services/waveform/waveform_service.h"
 #include "ui/controllers/player_controller.h"
 #include "ui/alert_dialogs.h"
 #include "ui/pages/loop_point_field.h"
@@ -23,10 +25,12 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/loop_magnifier.h"
 #include "ui/widgets/message_banner.h"
 #include "ui/widgets/playback_state_icon.h"
 #include "ui/widgets/slot_panel.h"
 #include "ui/widgets/tempo_row.h"
+#include "ui/widgets/waveform_strip.h"
 #include "utils/guard.h"
 #include "utils/time_utils.h"
 
@@ -83,10 +87,11 @@ std::unique_ptr<PlayerController> composeController(StorageService& storage, Dia
     auto dravikDbConverterService =
         std::make_unique<DravikDbConverterService>(AndroidFilePermissionService{}, dialogs);
     auto practiceLogService = std::make_unique<PracticeLogService>(storage, dialogs);
+    auto waveformService = std::make_unique<WaveformService>(waveformCacheFolder());
     return std::make_unique<PlayerController>(std::move(audioService), std::move(csvConverterService),
                                               std::move(libraryService), std::move(loopDbService),
                                               std::move(dravikDbConverterService), storage,
-                                              std::move(practiceLogService));
+                                              std::move(practiceLogService), std::move(waveformService));
 }
 
 // A typed number: "," counts as the decimal point; only finite numbers count, because
@@ -99,11 +104,6 @@ std::optional<double> parseSeconds(QString text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
-}
-
-QString oneDecimal(double seconds)
-{
-    return QString::number(seconds, 'f', 1);
 }
 
 // A tap on the groove moves the handle there at once, as on a touch slider, and the
@@ -191,6 +191,14 @@ QWidget* PlayerPage::buildAppBar()
     QAction* tools = menu_->addAction(QStringLiteral("Tools"));
     tools->setData(QStringLiteral("tools"));
     connect(tools, &QAction::triggered, this, [this] { guarded([this] { openTools(); }); });
+    showWaveform_ = menu_->addAction(QStringLiteral("Wellenform anzeigen"));
+    showWaveform_->setData(QStringLiteral("waveform"));
+    showWaveform_->setCheckable(true);
+    // The entry shows the controller's choice, also when the call did not change it.
+    connect(showWaveform_, &QAction::triggered, this, [this](bool checked) {
+        guarded([&] { _controller->setShowWaveform(checked); });
+        _showWaveform();
+    });
     QAction* practiceLog = menu_->addAction(QStringLiteral("Übungsprotokoll"));
     practiceLog->setData(QStringLiteral("practiceLog"));
     connect(practiceLog, &QAction::triggered, this, [this] { guarded([this] { openPracticeLog(); }); });
@@ -259,6 +267,10 @@ QWidget* PlayerPage::buildControlsCard(QWidget* parent)
     titleRow->addWidget(title_, 1);
     column->addLayout(titleRow);
     column->addSpacing(kSectionGap);
+
+    waveformStrip_ = new WaveformStrip(card);
+    waveformStrip_->setOnSeek([this](microseconds position) { _controller->seek(position); });
+    column->addWidget(waveformStrip_);
 
     seekBar_ = new ABSeekBar(card);
     seekBar_->setOnSeek([this](microseconds position) { _controller->seek(position); });
@@ -377,6 +389,16 @@ QWidget* PlayerPage::buildLoopSection(QWidget* parent)
     setA_ = addButton(QStringLiteral("Set A = current"), flow, *_controller, &PlayerController::setLoopPointAFromCurrent);
     setB_ = addButton(QStringLiteral("Set B = current"), flow, *_controller, &PlayerController::setLoopPointBFromCurrent);
     column->addWidget(fields);
+
+    // Directly below the fields, in the section's column: later rows go below it.
+    loopMagnifier_ = new LoopMagnifier(section);
+    loopMagnifier_->setOnLoopChanged(
+        [this](std::optional<double> a, std::optional<double> b) { _controller->updateLoop(a, b); });
+    loopMagnifier_->setOnSeek([this](microseconds position) { _controller->seek(position); });
+    loopMagnifier_->setPeakSource([this](double from, double to, int columns, LoopMagnifier::PeaksAnswer answer) {
+        _controller->requestPeaks(from, to, columns, std::move(answer));
+    });
+    column->addWidget(loopMagnifier_);
     return section;
 }
 
@@ -407,6 +429,8 @@ void PlayerPage::listenToTheController()
     controller.tempo.addListener([this] { _showTempo(); });
     controller.loop.addListener([this] { _showLoop(); });
     controller.playFromAAfterTrackChange.addListener([this] { _showPlayFromA(); });
+    controller.waveform.addListener([this] { _showWaveform(); });
+    controller.showWaveform.addListener([this] { _showWaveform(); });
 }
 
 // ---- redrawing -----------------------------------------------------------------
@@ -422,6 +446,7 @@ void PlayerPage::redraw()
     _showLoop();
     _showPlayFromA();
     _showSlots();
+    _showWaveform();
     emit redrawn();
 }
 
@@ -466,6 +491,10 @@ void PlayerPage::_showPosition()
     const std::optional<microseconds>& duration = _controller->duration.value();
     seekBar_->setDuration(duration);
     seekBar_->setPosition(position);
+    waveformStrip_->setDuration(duration);
+    waveformStrip_->setPosition(position);
+    loopMagnifier_->setDuration(duration);
+    loopMagnifier_->setPosition(position);
     time_->setText(formatDuration(position) + QStringLiteral(" / ") + formatDuration(duration.value_or(microseconds{0})));
 }
 
@@ -490,6 +519,8 @@ void PlayerPage::_showLoop()
 {
     const TrackLoopPtr& loop = _controller->loop.value();
     seekBar_->setLoop(loop);
+    waveformStrip_->setLoop(loop);
+    loopMagnifier_->setLoop(loop);
     const bool hasTrack = _controller->currentTrack() != nullptr;
     loopEnabled_->setChecked(loop->enabled);
     for (QWidget* control : std::initializer_list<QWidget*>{loopEnabled_, setA_, setB_})
@@ -505,6 +536,16 @@ void PlayerPage::_showSlots()
 {
     for (const auto& [slot, state] : _controller->slotStates())
         slotArea_->panel(slot)->setSlotState(state);
+}
+
+void PlayerPage::_showWaveform()
+{
+    const PeakSpanPtr& overview = _controller->waveform.value();
+    waveformStrip_->setOverview(overview);
+    loopMagnifier_->setOverview(overview);
+    const bool shown = _controller->showWaveform.value();
+    waveformStrip_->setVisible(shown);
+    showWaveform_->setChecked(shown);
 }
 
 // ---- the loop fields ------------------------------------------------------------
@@ -525,8 +566,9 @@ void PlayerPage::_commitB(const QString& text)
 void PlayerPage::_syncLoopFields()
 {
     const TrackLoop& loop = *_controller->loop.value();
-    fieldA_->setTextIfDifferent(oneDecimal(loop.a));
-    fieldB_->setTextIfDifferent(loop.b >= 0 || std::isnan(loop.b) ? oneDecimal(loop.b) : QStringLiteral("-1"));
+    fieldA_->setTextIfDifferent(LoopPointField::secondsText(loop.a));
+    fieldB_->setTextIfDifferent(loop.b >= 0 || std::isnan(loop.b) ? LoopPointField::secondsText(loop.b)
+                                                                   : QStringLiteral("-1"));
 }
 
 // ---- the shell ------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QMenu;
@@ -19,6 +20,7 @@ class AlertDialogs;
 class AudioComponent;
 class Dialogs;
 class ElidedLabel;
+class LoopMagnifier;
 class LoopPointField;
 class MessageBanner;
 class PlaybackStateIcon;
@@ -26,6 +28,7 @@ class PlayerController;
 class SlotArea;
 class TempoRow;
 class StorageService;
+class WaveformStrip;
 
 // Makes the player instance of the audio component (the engine in the program, a fake
 // in tests).
@@ -60,9 +63,11 @@ public:
     void openPracticeLog();
 
     QMenu* menu() const { return menu_; }
+    QAction* showWaveformAction() const { return showWaveform_; }
     MessageBanner* banner() const { return banner_; }
     ElidedLabel* titleLabel() const { return title_; }
     PlaybackStateIcon* stateIcon() const { return stateIcon_; }
+    WaveformStrip* waveformStrip() const { return waveformStrip_; }
     ABSeekBar* seekBar() const { return seekBar_; }
     QLabel* timeLabel() const { return time_; }
     QLabel* stopwatchLabel() const { return stopwatch_; }
@@ -75,6 +80,7 @@ public:
     QCheckBox* playFromABox() const { return playFromA_; }
     LoopPointField* fieldA() const { return fieldA_; }
     LoopPointField* fieldB() const { return fieldB_; }
+    LoopMagnifier* loopMagnifier() const { return loopMagnifier_; }
     QPushButton* setAButton() const { return setA_; }
     QPushButton* setBButton() const { return setB_; }
     SlotArea* slotArea() const { return slotArea_; }
@@ -109,6 +115,7 @@ private:
     void _showLoop();
     void _showPlayFromA();
     void _showSlots();
+    void _showWaveform();
 
     void _commitA(const QString& text);
     void _commitB(const QString& text);
@@ -125,12 +132,14 @@ private:
     bool _initializeStarted = false;
 
     QMenu* menu_ = nullptr;
+    QAction* showWaveform_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* body_ = nullptr;
     QWidget* bannerBox_ = nullptr;
     MessageBanner* banner_ = nullptr;
     PlaybackStateIcon* stateIcon_ = nullptr;
     ElidedLabel* title_ = nullptr;
+    WaveformStrip* waveformStrip_ = nullptr;
     ABSeekBar* seekBar_ = nullptr;
     QLabel* time_ = nullptr;
     QLabel* stopwatch_ = nullptr;
@@ -143,6 +152,7 @@ private:
     QCheckBox* playFromA_ = nullptr;
     QPushButton* setA_ = nullptr;
     QPushButton* setB_ = nullptr;
+    LoopMagnifier* loopMagnifier_ = nullptr;
     SlotArea* slotArea_ = nullptr;
 };
 

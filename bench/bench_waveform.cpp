@@ -1,0 +1,352 @@
+// Figures for the waveform, on a 5-minute mp3 and a 60-minute flac (generated with
+// the ffmpeg CLI on first use and kept in the temp folder, never committed). The
+// player page runs as in the program, headless, with an audio component that plays
+// nothing but reports a position every display frame, so the waveform competes with
+// playback's repaints as it does for a user:
+//   - first columns shown: from choosing the track to the end of the strip's first
+//     paint with peaks in it;
+//   - whole overview: to the complete overview on the page;
+//   - from the cache: the same track chosen again after another one;
+//   - the longest the GUI thread spent on one event while the overview grew (every
+//     event counts: the hand-overs, the repaints, the position reports);
+//   - the memory held: the overview's peaks, the loop magnifier's, and how much the
+//     process grew meanwhile (decoders and buffers come and go).
+// Medians of several runs, each with a page of its own and an empty cache.
+#include "fake_audio_component.h"
+#include "scripted_dialogs.h"
+
+#include "services/storage_service.h"
+#include "ui/controllers/player_controller.h"
+#include "ui/pages/player_page.h"
+#include "ui/qt_alert_dialogs.h"
+#include "ui/tessilo_app.h"
+#include "ui/widgets/loop_magnifier.h"
+#include "ui/widgets/waveform_strip.h"
+
+#include <tarnel/tarnel.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orvanta;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr double kFirstColumnsBudgetMs = 100.0;
+constexpr double kWholeBudgetMs = 1000.0;  // the 5-minute mp3
+constexpr double kCacheBudgetMs = 20.0;
+constexpr double kGuiBudgetMs = 5.0;
+constexpr double kMemoryBudgetKb = 1024.0;
+
+// A tune over a bass and a beat, the way ffmpeg's expressions can write it.
+const char* const kMusic =
+    "aevalsrc='0.3*sin(2*PI*55*t)*exp(-8*mod(t,0.6))"
+    "+0.2*sin(2*PI*(220+110*floor(mod(t*2,4)))*t)*exp(-5*mod(t,0.3))"
+    "+0.1*sin(2*PI*880*t)*(0.5+0.5*sin(2*PI*t/16))':s=44100:c=stereo";
+
+struct Input {
+    const char* name;
+    const char* file;
+    int minutes;
+    std::vector<const char*> encoding;
+    int runs;
+};
+
+double ms(Clock::duration span)
+{
+    return std::chrono::duration<double, std::milli>(span).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6));
+    }
+    return 0.0;
+}
+
+// Generates the file unless an earlier run left it.
+fs::path generated(const Input& input)
+{
+    const fs::path folder = fs::temp_directory_path() / "orvanta-bench-waveform";
+    fs::create_directories(folder);
+    const fs::path file = folder / input.file;
+    if (fs::exists(file))
+        return file;
+    std::printf("  generating %s ...\n", file.string().c_str());
+    std::fflush(stdout);
+    QStringList arguments{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", kMusic,
+                          "-t",           QString::number(input.minutes * 60)};
+    for (const char* option : input.encoding)
+        arguments << option;
+    const fs::path partial = folder / ("partial-" + std::string(input.file));
+    arguments << QString::fromStdString(partial.string());
+    if (QProcess::execute("ffmpeg", arguments) != 0) {
+        std::fprintf(stderr, "bench_waveform needs the ffmpeg CLI (scripts/setup.sh fixtures)\n");
+        std::exit(1);
+    }
+    fs::rename(partial, file);
+    return file;
+}
+
+// Times every event the GUI thread delivers (the outermost delivery of each).
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (depth_ > 0 || !measuring_)
+            return deliver(receiver, event);
+        const auto start = Clock::now();
+        const bool result = deliver(receiver, event);
+        longest_ = std::max(longest_, Clock::now() - start);
+        return result;
+    }
+
+    void startMeasuring()
+    {
+        longest_ = {};
+        measuring_ = true;
+    }
+    Clock::duration stopMeasuring()
+    {
+        measuring_ = false;
+        return longest_;
+    }
+
+private:
+    bool deliver(QObject* receiver, QEvent* event)
+    {
+        ++depth_;
+        const bool result = QApplication::notify(receiver, event);
+        --depth_;
+        return result;
+    }
+
+    int depth_ = 0;
+    bool measuring_ = false;
+    Clock::duration longest_{};
+};
+
+// Notes when a widget's paint event ends.
+class PaintWatch : public QObject {
+public:
+    std::optional<Clock::time_point> firstWithPeaks;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* strip = static_cast<WaveformStrip*>(watched);
+        if (event->type() == QEvent::Paint && !firstWithPeaks && strip->envelope().width() > 0 &&
+            strip->envelope().at(0)) {
+            // The filter runs before the paint: let it happen, then note the time.
+            strip->removeEventFilter(this);
+            QCoreApplication::sendEvent(strip, event);
+            firstWithPeaks = Clock::now();
+            return true;
+        }
+        return false;
+    }
+};
+
+// The page as the program shows it, on storage and a cache of its own.
+class Scene {
+public:
+    explicit Scene(const fs::path& track)
+    {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("cache"))));
+        QDir().mkpath(dir_.filePath(QStringLiteral("music")));
+        QFile::link(QString::fromStdString(track.string()),
+                    dir_.filePath(QStringLiteral("music/a ")) + QString::fromStdString(track.filename().string()));
+        QFile stand(dir_.filePath(QStringLiteral("music/b stand-in.mp3")));
+        stand.open(QIODevice::WriteOnly);
+        stand.write("not really audio");
+        stand.close();
+        storage_.initialize(dir_.filePath(QStringLiteral("documents")));
+        app_.emplace([this] {
+            page_ = new PlayerPage(storage_, dialogs_, alerts_, [this] {
+                auto component = std::make_unique<test::FakeAudioComponent>();
+                audio_ = component.get();
+                return component;
+            });
+            return page_;
+        });
+        app_->resize(1280, 800);
+        app_->show();
+        QTest::qWaitForWindowExposed(&*app_);
+        dialogs_.answer(dir_.filePath(QStringLiteral("music")));
+        controller().pickDirectory(1);
+        QCoreApplication::processEvents();
+        // Playing: a position every display frame.
+        frames_.setInterval(16);
+        QObject::connect(&frames_, &QTimer::timeout, [this] {
+            position_ += 16ms;
+            audio_->reportPosition(position_);
+        });
+        frames_.start();
+    }
+
+    PlayerController& controller() { return page_->controller(); }
+    PlayerPage& page() { return *page_; }
+
+    void choose(int row)
+    {
+        const TrackItemPtr track = controller().slotStates().at(1)->tracks.at(row);
+        audio_->setDurationFor(track->path, std::nullopt);
+        controller().selectTrack(row, 1);
+    }
+
+    bool overviewComplete()
+    {
+        const PeakSpanPtr& overview = controller().waveform.value();
+        return overview && overview->complete();
+    }
+
+private:
+    QTemporaryDir dir_;
+    tarnel::TarnelImpl store_;
+    StorageService storage_{store_};
+    test::ScriptedDialogs dialogs_;
+    QtAlertDialogs alerts_;
+    test::FakeAudioComponent* audio_ = nullptr;
+    PlayerPage* page_ = nullptr;
+    std::optional<TessiloApp> app_;
+    QTimer frames_;
+    std::chrono::milliseconds position_{0};
+};
+
+struct Run {
+    double firstMs = 0.0;
+    double wholeMs = 0.0;
+    double cacheMs = 0.0;
+    double guiMs = 0.0;
+    double overviewKb = 0.0;
+    double magnifierKb = 0.0;
+    double grownKb = 0.0;
+};
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = 120s)
+{
+    return QTest::qWaitFor(condition, static_cast<int>(std::chrono::milliseconds(limit).count()));
+}
+
+Run measure(TimedApplication& application, const fs::path& track)
+{
+    Run run;
+    Scene scene(track);
+    const double residentBefore = residentKb();
+    PaintWatch watch;
+    scene.page().waveformStrip()->installEventFilter(&watch);
+
+    application.startMeasuring();
+    const auto chosen = Clock::now();
+    scene.choose(0);
+    waitFor([&] { return watch.firstWithPeaks.has_value(); });
+    run.firstMs = watch.firstWithPeaks ? ms(*watch.firstWithPeaks - chosen) : -1.0;
+    waitFor([&] { return scene.overviewComplete(); });
+    run.wholeMs = ms(Clock::now() - chosen);
+    QCoreApplication::processEvents();
+    run.guiMs = ms(application.stopMeasuring());
+    run.overviewKb = static_cast<double>(scene.controller().waveform.value()->columns.size() * sizeof(Peak)) / 1024.0;
+
+    // The loop magnifier on ten seconds of it, with the peaks it asks for.
+    scene.controller().updateLoop(60.0, 70.0, true);
+    LoopMagnifier* magnifier = scene.page().loopMagnifier();
+    waitFor([&] { return magnifier->detail() != nullptr; }, 10s);
+    if (magnifier->detail())
+        run.magnifierKb = static_cast<double>(magnifier->detail()->columns.size() * sizeof(Peak)) / 1024.0;
+    run.grownKb = residentKb() - residentBefore;
+
+    // Another track, then this one again: now from the cache (written just after
+    // the overview was handed over).
+    QTest::qWait(300);
+    scene.choose(1);
+    QCoreApplication::processEvents();
+    const auto again = Clock::now();
+    scene.choose(0);
+    waitFor([&] { return scene.overviewComplete(); });
+    run.cacheMs = ms(Clock::now() - again);
+    return run;
+}
+
+void report(const char* name, const std::vector<Run>& runs, bool wholeBudget)
+{
+    const auto column = [&](double Run::*field) {
+        std::vector<double> values;
+        for (const Run& run : runs)
+            values.push_back(run.*field);
+        return values;
+    };
+    const auto verdict = [](double value, double budget) { return value <= budget ? "ok" : "OVER"; };
+    const double first = median(column(&Run::firstMs));
+    const double whole = median(column(&Run::wholeMs));
+    const double cache = median(column(&Run::cacheMs));
+    const std::vector<double> gui = column(&Run::guiMs);
+    const double guiWorst = *std::max_element(gui.begin(), gui.end());
+    const double held = median(column(&Run::overviewKb)) + median(column(&Run::magnifierKb));
+    std::printf("  %s (medians of %zu runs)\n", name, runs.size());
+    std::printf("    first columns shown    %8.1f ms   (budget %.0f ms: %s)\n", first, kFirstColumnsBudgetMs,
+                verdict(first, kFirstColumnsBudgetMs));
+    if (wholeBudget)
+        std::printf("    whole overview         %8.1f ms   (budget %.0f ms: %s)\n", whole, kWholeBudgetMs,
+                    verdict(whole, kWholeBudgetMs));
+    else
+        std::printf("    whole overview         %8.1f ms\n", whole);
+    std::printf("    from the cache         %8.1f ms   (budget %.0f ms: %s)\n", cache, kCacheBudgetMs,
+                verdict(cache, kCacheBudgetMs));
+    std::printf("    longest GUI event      %8.2f ms median, %.2f ms worst   (budget %.0f ms: %s)\n", median(gui),
+                guiWorst, kGuiBudgetMs, verdict(median(gui), kGuiBudgetMs));
+    std::printf("    peaks held             %8.1f KB   (overview %.1f KB + magnifier %.1f KB; budget %.0f KB: %s)\n",
+                held, median(column(&Run::overviewKb)), median(column(&Run::magnifierKb)), kMemoryBudgetKb,
+                verdict(held, kMemoryBudgetKb));
+    std::printf("    process grew by        %8.1f KB   (while decoding: decoders, buffers, Qt's own)\n",
+                median(column(&Run::grownKb)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    TimedApplication application(argc, argv);
+    const std::vector<Input> inputs{
+        {"5-minute mp3 (192 kb/s)", "5min.mp3", 5, {"-c:a", "libmp3lame", "-b:a", "192k"}, 5},
+        {"60-minute flac", "60min.flac", 60, {"-c:a", "flac"}, 3},
+    };
+    std::printf("waveform of a track on the player page, 1280 px wide, while it plays\n");
+    for (const Input& input : inputs) {
+        const fs::path track = generated(input);
+        measure(application, track);  // warm-up: libraries loaded, fonts cached
+        std::vector<Run> runs;
+        for (int i = 0; i < input.runs; ++i)
+            runs.push_back(measure(application, track));
+        report(input.name, runs, input.minutes == 5);
+    }
+    return 0;
+}
