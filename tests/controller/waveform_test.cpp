@@ -30,8 +30,6 @@ public:
 TEST_F(ControllerWaveformTest, ALoadedTrackGetsItsOverviewAndTheNextOneStartsWithout)
 {
     fillWithMusic();
-    std::vector<PeakSpanPtr> seen;
-    controller->waveform.addListener([&] { seen.push_back(controller->waveform.value()); });
     controller->selectTrack(0, 1);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return controller->waveform.value() && controller->waveform.value()->complete(); }, 20'000));

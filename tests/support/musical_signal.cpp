@@ -46,7 +46,7 @@ std::vector<float> musicalSignal(double seconds, int sampleRate, int channels)
         const double value = 0.32 * kick(sinceBeat) +
                              0.14 * pluck(kBass[static_cast<std::size_t>(beat / 4) % kBass.size()], sinceBeat, 0.35) +
                              0.1 * pluck(kMelody[static_cast<std::size_t>(eighth) % kMelody.size()], sinceEighth, 0.12);
-        const auto sample = static_cast<float>(level * value);
+        const auto sample = static_cast<float>(1.25 * level * value);
         for (int channel = 0; channel < channels; ++channel)
             samples[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)] = sample;
     }

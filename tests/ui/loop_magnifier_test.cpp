@@ -255,6 +255,15 @@ TEST_F(LoopMagnifierTest, PeaksAreAskedForOnlyWhereTheOverviewIsTooCoarse)
         wheel(pointAt(12.0), -1, Qt::ShiftModifier);
     EXPECT_EQ(asks.size(), 2U);
 
+    // Until the overview's first columns nothing is asked for: it may well serve.
+    asks.clear();
+    magnifier->setDuration(std::nullopt);
+    magnifier->setOverview(nullptr);
+    magnifier->setDuration(kDuration);
+    EXPECT_TRUE(asks.empty());
+    magnifier->setOverview(overview(400));
+    EXPECT_EQ(asks.size(), 1U);
+
     // An overview as fine as the view needs no help.
     asks.clear();
     magnifier->setDuration(std::nullopt);

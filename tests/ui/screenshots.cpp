@@ -270,7 +270,11 @@ void renderZoomedMagnifier(PlayerScene& scene)
 {
     LoopMagnifier* magnifier = scene.page().loopMagnifier();
     magnifier->zoomAround(magnifier->xOf(42.5), 0.02);
-    if (!QTest::qWaitFor([magnifier] { return magnifier->detail() != nullptr; }, 20'000))
+    const auto fineEnough = [magnifier] {
+        const PeakSpanPtr& peaks = magnifier->detail();
+        return peaks && peaks->secondsPerColumn() <= magnifier->secondsPerPixel() * 1.01;
+    };
+    if (!QTest::qWaitFor(fineEnough, 20'000))
         std::fprintf(stderr, "the magnifier's peaks never came\n");
     flush();
     write(magnifier->grab(), QStringLiteral("loop_magnifier_zoomed"));

@@ -62,11 +62,13 @@ TEST_F(TessiloAppTest, WindowTitleLocaleAndHome)
     const auto* bar = app->currentPage()->findChild<AppBar*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->title(), QStringLiteral("orvanta"));
-    // Tools first, the practice log last.
+    // Tools first, then the choice whether the waveform shows, the practice log last.
     const QList<QAction*> entries = page->menu()->actions();
-    ASSERT_GE(entries.size(), 2);
+    ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries.front()->text(), QStringLiteral("Tools"));
     EXPECT_EQ(entries.front()->data().toString(), QStringLiteral("tools"));
+    EXPECT_EQ(entries.at(1)->text(), QStringLiteral("Wellenform anzeigen"));
+    EXPECT_TRUE(entries.at(1)->isCheckable());
     EXPECT_EQ(entries.back()->text(), QStringLiteral("Übungsprotokoll"));
     EXPECT_EQ(entries.back()->data().toString(), QStringLiteral("practiceLog"));
     // The menu button sits at the end of the bar, 8 pixels from its edge, and opens the

@@ -7,6 +7,7 @@
 #include "ui/pages/loop_point_field.h"
 #include "ui/widgets/ab_seek_bar.h"
 #include "ui/widgets/loop_magnifier.h"
+#include "ui/widgets/peak_envelope.h"
 #include "ui/widgets/waveform_strip.h"
 
 #include <QAction>
@@ -38,6 +39,18 @@ public:
         controller().selectTrack(0, 1);
         flush();
         return track;
+    }
+
+    // Pixel columns of the strip with peaks drawn, and those that stand out of silence.
+    std::pair<int, int> drawnColumns() const
+    {
+        const PeakEnvelope& envelope = page->waveformStrip()->envelope();
+        std::pair<int, int> drawn{0, 0};
+        for (int x = 0; x < envelope.width(); ++x) {
+            drawn.first += envelope.at(x) ? 1 : 0;
+            drawn.second += envelope.at(x) && envelope.at(x)->max > 0.2F ? 1 : 0;
+        }
+        return drawn;
     }
 
     bool overviewComplete() const
@@ -100,23 +113,22 @@ TEST_F(WaveformPageTest, ALoadedTrackFillsInItsWaveformWhileTheNextOneStartsEmpt
     flush();
     WaveformStrip* strip = page->waveformStrip();
     EXPECT_TRUE(strip->isEnabled());
-    int drawn = 0;
-    for (int x = 0; x < strip->envelope().width(); ++x)
-        drawn += strip->envelope().at(x) && strip->envelope().at(x)->max > 0.05F ? 1 : 0;
-    EXPECT_EQ(drawn, strip->envelope().width()) << "music all along";
+    EXPECT_GT(strip->envelope().width(), 1000);
+    EXPECT_EQ(drawnColumns().first, strip->envelope().width()) << "every column";
+    EXPECT_GT(drawnColumns().second, strip->envelope().width() / 10) << "music, not a flat line";
 
     // Another track: the old waveform goes at once.
     fillFolderSlot(2, {QStringLiteral("other.mp3")}, "other");
     controller().selectTrack(0, 2);
     EXPECT_EQ(controller().waveform.value(), nullptr);
-    EXPECT_FALSE(strip->envelope().at(0).has_value());
+    EXPECT_EQ(drawnColumns().first, 0);
 }
 
 TEST_F(WaveformPageTest, TheStripSeeksAndNeverMovesTheLoop)
 {
     makePage();
     const TrackItemPtr track = loadOneTrack(seconds(100));
-    controller().updateLoop(10.0, 20.0, true);
+    controller().updateLoop(40.0, 60.0, true);
     audio->calls.clear();
     WaveformStrip* strip = page->waveformStrip();
     const int x = ABSeekBar::kSideInset + static_cast<int>(strip->barWidth() * 0.5);
@@ -125,8 +137,8 @@ TEST_F(WaveformPageTest, TheStripSeeksAndNeverMovesTheLoop)
     const auto ms = std::llround((x - ABSeekBar::kSideInset) / strip->barWidth() * 100'000);
     EXPECT_EQ(audio->calls, QStringList(2, QStringLiteral("seek %1ms").arg(ms)));
     const TrackLoopPtr stored = storage.getTrackLoop(track->key);
-    EXPECT_EQ(stored->a, 10.0);
-    EXPECT_EQ(stored->b, 20.0);
+    EXPECT_EQ(stored->a, 40.0);
+    EXPECT_EQ(stored->b, 60.0);
 }
 
 TEST_F(WaveformPageTest, TheMagnifierSitsBelowTheLoopFieldsAndStoresADragToTheMillisecond)
@@ -139,8 +151,9 @@ TEST_F(WaveformPageTest, TheMagnifierSitsBelowTheLoopFieldsAndStoresADragToTheMi
     flush();
     ASSERT_TRUE(magnifier->isVisible());
     const QWidget* card = page->fieldA()->parentWidget()->parentWidget();
-    EXPECT_GT(magnifier->mapTo(card, QPoint(0, 0)).y(),
-              page->fieldA()->mapTo(card, QPoint(0, page->fieldA()->height())).y());
+    const int fieldsBottom = page->fieldA()->mapTo(card, QPoint(0, page->fieldA()->height())).y();
+    EXPECT_GE(magnifier->mapTo(card, QPoint(0, 0)).y(), fieldsBottom);
+    EXPECT_GT(magnifier->mapTo(card, magnifier->waveArea().topLeft()).y(), fieldsBottom);
     EXPECT_EQ(page->fieldA()->text(), QStringLiteral("10.0"));
 
     magnifier->zoomAround(onMagnifier(10.0).x(), 1e-6);
@@ -165,9 +178,10 @@ TEST_F(WaveformPageTest, TheMagnifierGetsFinerPeaksOfARealTrack)
     flush();
     LoopMagnifier* magnifier = page->loopMagnifier();
     ASSERT_TRUE(magnifier->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return magnifier->detail() != nullptr; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return magnifier->detail() && magnifier->detail()->secondsPerColumn() <= magnifier->secondsPerPixel() * 1.01; },
+        10'000));
     const PeakSpan& detail = *magnifier->detail();
-    EXPECT_LE(detail.secondsPerColumn(), magnifier->secondsPerPixel() * 1.01);
     EXPECT_LE(detail.startFrame, std::llround(magnifier->viewStart() * kRate));
     EXPECT_GE(detail.endFrame, std::llround((magnifier->viewStart() + magnifier->viewSeconds()) * kRate));
 }

@@ -101,9 +101,9 @@ TEST_F(WaveformStripTest, ThePlayedPartIsDrawnInThePrimaryColour)
     strip->setPosition(15s);
     const QImage image = strip->grab().toImage();
     const int middle = WaveformStrip::kHeight / 2;
-    EXPECT_EQ(image.pixelColor(at(120).x(), middle - 10), appColors().primary) << "played";
-    EXPECT_NE(image.pixelColor(at(180).x(), middle - 10), appColors().primary) << "not played yet";
-    EXPECT_NE(image.pixelColor(at(180).x(), middle - 10), image.pixelColor(at(250).x(), middle - 10))
+    EXPECT_EQ(image.pixel(at(120).x(), middle - 10), appColors().primary.rgb()) << "played";
+    EXPECT_NE(image.pixel(at(180).x(), middle - 10), appColors().primary.rgb()) << "not played yet";
+    EXPECT_NE(image.pixel(at(180).x(), middle - 10), image.pixel(at(250).x(), middle - 10))
         << "the waveform is drawn there, and silence is not";
 }
 
@@ -127,8 +127,8 @@ TEST_F(WaveformStripTest, ClicksAndDragsSeekAndNothingElse)
     seeks.clear();
     QTest::mousePress(strip, Qt::LeftButton, {}, at(200));
     QTest::mouseMove(strip, at(250));
-    QTest::mouseMove(strip, at(kBarWidth + 30));
-    QTest::mouseRelease(strip, Qt::LeftButton, {}, at(kBarWidth + 30));
+    QTest::mouseMove(strip, at(kBarWidth + 8));
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, at(kBarWidth + 8));
     EXPECT_EQ(seeks, (std::vector<std::chrono::microseconds>{20'000ms, 25'000ms, 40'000ms}));
 
     // Shift and Alt mean nothing here: the loop is the seek bar's business.

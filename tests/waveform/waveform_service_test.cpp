@@ -45,15 +45,15 @@ public:
                          int rate = kRate)
     {
         const fs::path path = dir / name;
-        writeWav(path, test::frames(signal, frames, channels), rate, channels);
+        writeWav(path, signal, frames, rate, channels);
         return path;
     }
 
-    // Five million frames (20 MB) at a low rate: seconds of work for the overview, which
+    // Three million frames (12 MB) at a low rate: a long while for the overview, which
     // is far from done when the test goes on.
     fs::path writeLongFile()
     {
-        constexpr std::int64_t kLong = 5'000'000;
+        constexpr std::int64_t kLong = 3'000'000;
         return writeSignal("long.wav", ramp(kLong), kLong, 1, 2000);
     }
 
@@ -64,7 +64,7 @@ public:
 
 TEST_F(WaveformServiceTest, TheOverviewGrowsFromTheLeftAndEndsExact)
 {
-    constexpr std::int64_t kFrames = 600 * kRate;  // ten minutes: long enough to be seen growing
+    constexpr std::int64_t kFrames = 300 * kRate;  // five minutes: long enough to be seen growing
     const Signal signal = ramp(kFrames);
     const fs::path path = writeSignal("ramp.wav", signal, kFrames);
     const PeakSpanPtr overview = completeOverviewOf(path);

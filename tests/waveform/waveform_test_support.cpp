@@ -25,17 +25,25 @@ Signal ramp(std::int64_t frames)
 
 std::vector<float> frames(const Signal& signal, std::int64_t count, int channels)
 {
-    std::vector<float> interleaved;
-    interleaved.reserve(static_cast<std::size_t>(count * channels));
-    for (std::int64_t frame = 0; frame < count; ++frame)
-        interleaved.insert(interleaved.end(), static_cast<std::size_t>(channels), signal(frame));
+    std::vector<float> interleaved(static_cast<std::size_t>(count * channels));
+    for (std::int64_t frame = 0; frame < count; ++frame) {
+        const float sample = signal(frame);
+        for (int channel = 0; channel < channels; ++channel)
+            interleaved[static_cast<std::size_t>(frame * channels + channel)] = sample;
+    }
     return interleaved;
 }
 
-void writeWav(const std::filesystem::path& path, const std::vector<float>& interleaved, int sampleRate, int channels)
+void writeWav(const std::filesystem::path& path, const Signal& signal, std::int64_t count, int sampleRate,
+              int channels)
 {
+    constexpr std::int64_t kBlock = 1 << 16;
     tool::FloatWavWriter writer(path, AudioFormat{sampleRate, channels});
-    writer.write(interleaved.data(), static_cast<int>(interleaved.size() / static_cast<std::size_t>(channels)));
+    for (std::int64_t first = 0; first < count; first += kBlock) {
+        const std::int64_t length = std::min(kBlock, count - first);
+        const std::vector<float> block = frames([&](std::int64_t frame) { return signal(first + frame); }, length, channels);
+        writer.write(block.data(), static_cast<int>(length));
+    }
     writer.finish();
 }
 

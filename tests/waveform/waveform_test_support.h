@@ -19,8 +19,10 @@ Signal ramp(std::int64_t frames);
 
 // Interleaved frames with the signal in every channel.
 std::vector<float> frames(const Signal& signal, std::int64_t count, int channels);
-// Writes them as a 32-bit float WAV file, which decodes to exactly these samples.
-void writeWav(const std::filesystem::path& path, const std::vector<float>& interleaved, int sampleRate, int channels);
+// Writes the first `count` frames of the signal, in every channel, as a 32-bit float
+// WAV file, which decodes to exactly these samples.
+void writeWav(const std::filesystem::path& path, const Signal& signal, std::int64_t count, int sampleRate,
+              int channels);
 
 // The peaks of the frames [from, to) of a signal in `columns` columns, counted out
 // here from the column boundaries without the accumulator.

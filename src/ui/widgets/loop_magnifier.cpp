@@ -176,17 +176,19 @@ QSize LoopMagnifier::minimumSizeHint() const
 }
 
 // Shows itself while the loop is shown. The view opens on the loop with a second on
-// either side whenever the loop appears, and again when a change from elsewhere puts
-// a marker outside it; a marker moved here stays inside, so the view holds still.
+// either side whenever the loop appears, and again when a marker moves to a place
+// outside it (a change from elsewhere); a marker dragged here stays inside, and one
+// that did not move may lie outside a close view, so the view holds still.
 void LoopMagnifier::refresh()
 {
-    const bool wasShown = band_.has_value();
+    const std::optional<LoopBand> before = band_;
     band_ = shownLoopBand(*loop_, duration_);
     setVisible(band_.has_value());
     if (!band_)
         return;
     const double end = viewStart_ + viewSeconds_;
-    if (!wasShown || band_->a < viewStart_ || band_->a > end || band_->b < viewStart_ || band_->b > end)
+    const auto movedOutOfView = [&](double now, double was) { return now != was && (now < viewStart_ || now > end); };
+    if (!before || movedOutOfView(band_->a, before->a) || movedOutOfView(band_->b, before->b))
         resetView();
     paintedPositionX_ = positionX();
     update();
@@ -237,11 +239,12 @@ bool LoopMagnifier::covers(const Request& request) const
 
 void LoopMagnifier::requestPeaksIfNeeded()
 {
-    // Before the first layout the width says nothing about the resolution needed.
-    if (!peakSource_ || !band_ || width() <= 2 * kSideInset)
+    // Before the first layout the width says nothing about the resolution needed, and
+    // before the overview's first columns nobody knows whether it will serve.
+    if (!peakSource_ || !band_ || !overview_ || width() <= 2 * kSideInset)
         return;
     const double perPixel = secondsPerPixel();
-    if (overview_ && overview_->complete() && overview_->secondsPerColumn() <= perPixel * kResolutionSlack)
+    if (overview_->secondsPerColumn() <= perPixel * kResolutionSlack)
         return;
     if (requested_ && covers(*requested_))
         return;
