@@ -169,6 +169,42 @@ TEST_F(WaveformPageTest, TheMagnifierSitsBelowTheLoopFieldsAndStoresADragToTheMi
     EXPECT_EQ(page->fieldA()->text(), QStringLiteral("10.007"));
 }
 
+TEST_F(WaveformPageTest, KeysGoToTheFocusedMagnifierBeforeThePagesShortcuts)
+{
+    makePage();
+    app->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+    loadOneTrack(seconds(100));
+    controller().updateLoop(10.0, 20.0, true);
+    audio->reportPosition(seconds(50));
+    flush();
+    audio->calls.clear();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(app->windowHandle(), key, modifiers);
+        flush();
+    };
+
+    page->loopMagnifier()->setFocus();
+    press(Qt::Key_Right);
+    EXPECT_EQ(controller().loop.value()->a, 10.001) << "a millisecond, not five seconds of seeking";
+    press(Qt::Key_B);
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(controller().loop.value()->b, 20.01) << "B chosen, not set to the position";
+    EXPECT_TRUE(audio->calls.isEmpty());
+    press(Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(controller().loop.value()->a, 10.011) << "what the magnifier leaves is still the page's";
+
+    // Home is the page's jump to A; on the strip it is the start of the track. (The end
+    // would lie past B, where the enabled loop may jump back on the next position report.)
+    page->waveformStrip()->setFocus();
+    press(Qt::Key_Home);
+    EXPECT_EQ(audio->calls, QStringList{QStringLiteral("seek 0ms")});
+
+    page->setFocus();
+    press(Qt::Key_A);
+    EXPECT_EQ(controller().loop.value()->a, 0.0) << "elsewhere A is the page's shortcut again";
+}
+
 TEST_F(WaveformPageTest, TheMagnifierGetsFinerPeaksOfARealTrack)
 {
     makePage();

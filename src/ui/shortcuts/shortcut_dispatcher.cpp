@@ -36,6 +36,19 @@ bool isPlain(const QKeyEvent& key, Qt::Key wanted)
     return key.key() == wanted && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+// Qt's way for a widget to keep a key that is also a shortcut: it accepts the
+// ShortcutOverride event (the loop magnifier keeps A, B and the arrows this way).
+bool takenByTheFocusedWidget(QWidget* focus, const QKeyEvent& key)
+{
+    if (focus == nullptr)
+        return false;
+    QKeyEvent override(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text(), key.isAutoRepeat(),
+                       static_cast<quint16>(key.count()));
+    override.ignore();
+    QCoreApplication::sendEvent(focus, &override);
+    return override.isAccepted();
+}
+
 }  // namespace
 
 ShortcutDispatcher::ShortcutDispatcher(PlayerPage& page, std::vector<Shortcut> table)
@@ -95,7 +108,7 @@ bool ShortcutDispatcher::handleKey(QKeyEvent& key)
     }
 
     const Shortcut* shortcut = findShortcut(table_, key.keyCombination());
-    if (shortcut == nullptr)
+    if (shortcut == nullptr || takenByTheFocusedWidget(focus, key))
         return false;
     if (inTextField && shortcut->scope != ShortcutScope::everywhere)
         return false;

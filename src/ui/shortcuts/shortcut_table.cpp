@@ -104,6 +104,10 @@ const std::vector<KeyHint>& widgetKeyHints()
         {QStringLiteral("Eingabe in einer Trackliste"), QStringLiteral("Markierten Track laden und abspielen")},
         {QStringLiteral("Eingabe auf einer Schaltfläche"), QStringLiteral("Schaltfläche auslösen")},
         {QStringLiteral("Esc in einem Eingabefeld"), QStringLiteral("Eingabefeld verlassen")},
+        {QStringLiteral("A / B in der Loop-Lupe"), QStringLiteral("Marker A oder B wählen")},
+        {QStringLiteral("← / → in der Loop-Lupe"), QStringLiteral("Gewählten Marker um 1 ms verschieben (Umschalt: 10 ms)")},
+        {QStringLiteral("+ / − in der Loop-Lupe"), QStringLiteral("Hinein- / herauszoomen")},
+        {QStringLiteral("Pos1 / Ende in der Wellenform"), QStringLiteral("Zum Anfang / Ende des Tracks")},
     };
     return hints;
 }

@@ -388,9 +388,40 @@ void LoopMagnifier::mouseReleaseEvent(QMouseEvent* event)
         guarded([&] { seekAt(event->position().x()); });
 }
 
+bool LoopMagnifier::takesKey(const QKeyEvent& key) const
+{
+    if (!band_)
+        return false;
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    switch (key.key()) {
+    case Qt::Key_A:
+    case Qt::Key_B:
+        return modifiers == Qt::NoModifier;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_Minus:
+        // "+" takes Shift on many keyboards.
+        return (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier;
+    default:
+        return false;
+    }
+}
+
+bool LoopMagnifier::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && takesKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void LoopMagnifier::keyPressEvent(QKeyEvent* event)
 {
-    if (!band_) {
+    if (!takesKey(*event)) {
         QWidget::keyPressEvent(event);
         return;
     }
@@ -416,11 +447,8 @@ void LoopMagnifier::keyPressEvent(QKeyEvent* event)
         case Qt::Key_Equal:
             zoomAround(selectedX, kKeyZoom);
             break;
-        case Qt::Key_Minus:
+        default:  // Qt::Key_Minus
             zoomAround(selectedX, 1.0 / kKeyZoom);
-            break;
-        default:
-            QWidget::keyPressEvent(event);
         }
     });
 }

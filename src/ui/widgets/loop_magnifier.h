@@ -23,8 +23,9 @@ namespace orvanta {
 //   sideways wheel (or Shift and the wheel) and dragging the background move the view;
 //   a click on the background seeks there.
 // - Dragging a marker sets that loop point to the millisecond; A stays before B.
-// - From the keyboard: A or B chooses a marker, Left and Right move it by a
-//   millisecond (with Shift by ten), + and - zoom.
+// - From the keyboard, while it has the focus (before the page's shortcuts): A or B
+//   chooses a marker, Left and Right move it by a millisecond (with Shift by ten),
+//   + and - zoom.
 //
 // Where the overview is too coarse for the view, the peaks of the view (and half a
 // view on either side) are asked for at the view's resolution; until they come the
@@ -78,6 +79,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // Keeps its keys from the page's shortcuts while it has the focus.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -105,6 +108,7 @@ private:
     bool covers(const Request& request) const;
     void acceptPeaks(PeakSpanPtr peaks);
 
+    bool takesKey(const QKeyEvent& key) const;
     double markerSeconds(Marker marker) const;
     std::optional<Marker> markerAt(double x) const;
     void dragMarkerTo(double x);

@@ -196,6 +196,19 @@ void WaveformStrip::mouseMoveEvent(QMouseEvent* event)
         guarded([&] { seekAt(event->position().x()); });
 }
 
+bool WaveformStrip::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && duration_) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void WaveformStrip::keyPressEvent(QKeyEvent* event)
 {
     const std::optional<std::int64_t> ms = durationMillis(duration_);

@@ -17,7 +17,8 @@ namespace orvanta {
 // bar's track stand for the same moment. It draws the overview's envelope, the played
 // part in the primary colour, the loop band with A and B while the loop is shown, and
 // the play position. A click or drag seeks there; the loop is never touched here.
-// Left and Right seek by five seconds, Home and End to the start and the end.
+// Left and Right seek by five seconds (as the page's shortcuts do), Home and End to the
+// start and the end of the track.
 //
 // Like the seek bar it holds no playback state: the owner sets overview, duration,
 // position and loop whenever they change. A new position repaints only the pixels
@@ -50,6 +51,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // Keeps Home and End from the page's shortcuts while it has the focus.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
