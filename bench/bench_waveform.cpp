@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -249,12 +250,13 @@ public:
 
     PlayerController& controller() { return page_->controller(); }
     PlayerPage& page() { return *page_; }
+    // The path the page plays the track of that row from (the cache is keyed by it).
+    QString pathOf(int row) { return controller().slotStates().at(1)->tracks.at(row)->path; }
 
     // The track of that row, with its duration as the engine reports it.
     void choose(int row)
     {
-        const TrackItemPtr track = controller().slotStates().at(1)->tracks.at(row);
-        audio_->setDurationFor(track->path, row == 0 ? std::optional(duration_) : std::nullopt);
+        audio_->setDurationFor(pathOf(row), row == 0 ? std::optional(duration_) : std::nullopt);
         controller().selectTrack(row, 1);
     }
 
@@ -292,9 +294,17 @@ struct Run {
     double grownKb = 0.0;
 };
 
+// Wakes for each event, so that a hand-over is seen as it comes (QTest::qWaitFor
+// sleeps in slices of 10 ms, which would show in the cache's figures).
 bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = 120s)
 {
-    return QTest::qWaitFor(condition, static_cast<int>(std::chrono::milliseconds(limit).count()));
+    const auto end = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() >= end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 Run measure(TimedApplication& application, const fs::path& track)
@@ -343,7 +353,7 @@ Run measure(TimedApplication& application, const fs::path& track)
     bool complete = false;
     service.setOnOverview([&](const PeakSpanPtr& overview) { complete = overview->complete(); });
     const auto alone = Clock::now();
-    service.load(QString::fromStdString(track.string()));
+    service.load(scene.pathOf(0));
     waitFor([&] { return complete; });
     run.serviceCacheMs = ms(Clock::now() - alone);
     return run;
