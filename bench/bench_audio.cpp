@@ -6,12 +6,11 @@
 #include "platform/audio/audio_decoder.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/pull_audio_output.h"
+#include "process_usage.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -19,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -27,6 +25,9 @@
 #include <vector>
 
 namespace {
+
+using orvanta::bench::cpuSeconds;
+using orvanta::bench::residentMegabytes;
 
 using namespace orvanta;
 using Clock = std::chrono::steady_clock;
@@ -93,25 +94,6 @@ fs::path input(const Encoding& encoding, int minutes)
 QString qPath(const fs::path& path)
 {
     return QString::fromStdString(path.string());
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double residentMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0.0;
 }
 
 void setSourceAndSeek()

@@ -13,9 +13,8 @@
 #include "platform/audio/playback_stream.h"
 #include "platform/audio/tempo_stage.h"
 #include "float_wav_writer.h"
+#include "process_usage.h"
 #include "signal_measures.h"
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -24,7 +23,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -32,6 +30,9 @@
 #include <vector>
 
 namespace {
+
+using orvanta::bench::cpuSeconds;
+using orvanta::bench::residentMegabytes;
 
 using namespace orvanta;
 
@@ -59,25 +60,6 @@ struct Window {
 
 const std::array<Window, 2> kWindows{{{"standard", TempoStage::Window::standard},
                                       {"short", TempoStage::Window::shortWindow}}};
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double residentMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0.0;
-}
 
 double median(std::vector<double> values)
 {
@@ -338,7 +320,7 @@ private:
 };
 
 // From the call to the first frame that shows it, plus the device's buffer.
-double heardAfterMs(const PlaybackStream& stream, std::int64_t calledAt, std::int64_t rendered,
+double heardAfterMs(std::int64_t calledAt, std::int64_t rendered,
                     const std::function<bool(std::int64_t frame)>& shows)
 {
     for (std::int64_t frame = calledAt; frame < rendered; ++frame) {
@@ -370,14 +352,14 @@ void latency()
         const std::int64_t seekAt = output.rendered();
         stream.seek(target);
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        seeks.push_back(heardAfterMs(stream, seekAt, output.rendered(), [&](std::int64_t frame) {
+        seeks.push_back(heardAfterMs(seekAt, output.rendered(), [&](std::int64_t frame) {
             const std::int64_t position = stream.cursor(frame).position;
             return position > target && position < target + kRate;
         }));
         const std::int64_t changeAt = output.rendered();
         stream.setTempo({0.5, 0.0});
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        changes.push_back(heardAfterMs(stream, changeAt, output.rendered(), [&](std::int64_t frame) {
+        changes.push_back(heardAfterMs(changeAt, output.rendered(), [&](std::int64_t frame) {
             return stream.cursor(frame + 1000).position - stream.cursor(frame).position <= 501;
         }));
     }
