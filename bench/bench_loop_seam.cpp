@@ -169,6 +169,7 @@ public:
         connect(&engine_, &AudioComponent::completed, this, &AudioComponent::completed);
         connect(&engine_, &AudioComponent::stateChanged, this, &AudioComponent::stateChanged);
         connect(&engine_, &AudioComponent::loopWrapped, this, &AudioComponent::loopWrapped);
+        connect(&engine_, &AudioComponent::passGapChanged, this, &AudioComponent::passGapChanged);
     }
 
     void setVolume(double volume) override { engine_.setVolume(volume); }
@@ -180,6 +181,8 @@ public:
     void dispose() override { engine_.dispose(); }
     void setTempo(const TempoSetting& tempo) override { engine_.setTempo(tempo); }
     void setTempoAtNextWrap(const TempoSetting& tempo) override { engine_.setTempoAtNextWrap(tempo); }
+    void setPassGaps(const PassGaps& gaps) override { engine_.setPassGaps(gaps); }
+    void pauseAtNextWrap(bool on) override { engine_.pauseAtNextWrap(on); }
 
     void setLoopRegion(const std::optional<LoopBounds>& region) override
     {

@@ -40,6 +40,8 @@ AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioComponent> player) :
     connect(_player.get(), &AudioComponent::stateChanged, this,
             [this](PlayerState state) { addPlaybackState(mapped(state)); });
     connect(_player.get(), &AudioComponent::loopWrapped, this, [this] { deliver([this] { emit loopWrapStream(); }); });
+    connect(_player.get(), &AudioComponent::passGapChanged, this,
+            [this](PassGap gap) { deliver([this, gap] { emit passGapStream(gap); }); });
 }
 
 void AudioPlayerService::loadFile(const QString& path, double volume)
@@ -88,6 +90,16 @@ void AudioPlayerService::setTempoAtNextWrap(const TempoSetting& tempo)
 void AudioPlayerService::setLoopRegion(const std::optional<LoopBounds>& region)
 {
     _player->setLoopRegion(region);
+}
+
+void AudioPlayerService::setPassGaps(const PassGaps& gaps)
+{
+    _player->setPassGaps(gaps);
+}
+
+void AudioPlayerService::pauseAtNextWrap(bool on)
+{
+    _player->pauseAtNextWrap(on);
 }
 
 void AudioPlayerService::dispose()

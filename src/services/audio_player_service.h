@@ -14,11 +14,11 @@ namespace orvanta {
 
 // The one place that touches the audio component: it owns one player
 // instance, passes the controller's requests on and turns the component's
-// events into three streams of its own.
+// events into streams of its own.
 //
 // Every operation returns when the component has carried it out and lets the
 // component's failure through unchanged. Every event reaches the listeners
-// later, from the event loop, never inside the call that caused it; the three
+// later, from the event loop, never inside the call that caused it; the
 // streams share one queue, so their order is the order of emission. After
 // dispose() nothing more is emitted.
 class AudioPlayerService : public QObject {
@@ -45,6 +45,12 @@ public:
     // Returns when it is in effect; the component's refusal comes through,
     // its text saying why, and then no region is in effect.
     void setLoopRegion(const std::optional<LoopBounds>& region);
+    // The count-in and the rest around the loop's passes; kept when another
+    // file is loaded.
+    void setPassGaps(const PassGaps& gaps);
+    // The pass playing now ends at B and the player stands paused at A (stop
+    // after N passes); false withdraws it, and so do seek, stop and loading.
+    void pauseAtNextWrap(bool on);
     void dispose();
 
 signals:
@@ -54,6 +60,9 @@ signals:
     // A turn from B back to A was heard; it comes before the first position
     // of the new pass, in the same queue as the other streams.
     void loopWrapStream();
+    // A count-in or a rest starts being heard, or the track's audio again
+    // (none); in the same queue as the other streams.
+    void passGapStream(orvanta::PassGap gap);
 
 private:
     template <typename Emit>

@@ -31,6 +31,15 @@ public:
         record(QString("setTempoAtNextWrap %1 %2").arg(tempo.speed).arg(tempo.pitch));
     }
     void dispose() override { record("dispose"); }
+    void setPassGaps(const PassGaps& gaps) override
+    {
+        record(QString("setPassGaps %1@%2 %3 rest %4")
+                   .arg(gaps.countInClicks)
+                   .arg(gaps.countInBpm)
+                   .arg(gaps.countInEveryPass ? "every" : "first")
+                   .arg(gaps.restSeconds));
+    }
+    void pauseAtNextWrap(bool on) override { record(QString("pauseAtNextWrap %1").arg(on ? "on" : "off")); }
     void setLoopRegion(const std::optional<LoopBounds>& region) override
     {
         record(!region ? QString("setLoopRegion none")
@@ -52,6 +61,8 @@ private:
     }
 };
 
+const char* const gapNames[] = {"none", "countIn", "rest"};
+
 // A service on a fake component, with everything its three streams deliver
 // written down in order.
 struct ServiceRig {
@@ -65,6 +76,8 @@ struct ServiceRig {
         QObject::connect(&service, &AudioPlayerService::playbackStateStream,
                          [this](AudioPlaybackState state) { delivered << toString(state); });
         QObject::connect(&service, &AudioPlayerService::loopWrapStream, [this] { delivered << "wrapped"; });
+        QObject::connect(&service, &AudioPlayerService::passGapStream,
+                         [this](PassGap gap) { delivered << QString("gap ") + gapNames[static_cast<int>(gap)]; });
     }
 
     // Lets the queued deliveries run.
@@ -105,17 +118,23 @@ TEST(AudioPlayerService, MapsTheComponentsStatesAndCompletion)
                            "AudioPlaybackState.stopped", "AudioPlaybackState.stopped", "AudioPlaybackState.stopped"}));
 }
 
-TEST(AudioPlayerService, ForwardsPositionsDurationsAndWrapsUnchangedInOneOrder)
+TEST(AudioPlayerService, ForwardsPositionsDurationsWrapsAndGapsUnchangedInOneOrder)
 {
     ServiceRig rig;
     emit rig.component->positionChanged(1'234'000us);
     emit rig.component->durationChanged(185'000'000us);
+    emit rig.component->passGapChanged(PassGap::countIn);
     emit rig.component->stateChanged(PlayerState::playing);
+    emit rig.component->positionChanged(1'000'000us);
+    emit rig.component->passGapChanged(PassGap::none);
     emit rig.component->positionChanged(1'251'000us);
     emit rig.component->loopWrapped();
-    emit rig.component->positionChanged(1'002'000us);
-    EXPECT_EQ(rig.deliver(), (QStringList{"position 1234000", "duration 185000000", "AudioPlaybackState.playing",
-                                          "position 1251000", "wrapped", "position 1002000"}));
+    emit rig.component->passGapChanged(PassGap::rest);
+    emit rig.component->positionChanged(1'000'000us);
+    EXPECT_EQ(rig.deliver(),
+              (QStringList{"position 1234000", "duration 185000000", "gap countIn", "AudioPlaybackState.playing",
+                           "position 1000000", "gap none", "position 1251000", "wrapped", "gap rest",
+                           "position 1000000"}));
 }
 
 TEST(AudioPlayerService, DeliversOnlyAfterTheCausingCallHasReturned)
@@ -143,10 +162,14 @@ TEST(AudioPlayerService, OperationsReachTheComponent)
     rig.service.setLoopRegion(LoopBounds{7.31234, 9.87654});
     rig.service.setLoopRegion(LoopBounds{2.5, std::nullopt});
     rig.service.setLoopRegion(std::nullopt);
+    rig.service.setPassGaps({4, 92.5, true, 1.5});
+    rig.service.pauseAtNextWrap(true);
+    rig.service.pauseAtNextWrap(false);
     EXPECT_EQ(rig.component->calls,
               (QStringList{"resume", "pause", "stop", "seek 10000000", "setVolume 1.5", "setTempo 0.75 -2",
                            "setTempoAtNextWrap 0.8 0.5", "setLoopRegion 7.31234..9.87654", "setLoopRegion 2.5..-1",
-                           "setLoopRegion none"}));
+                           "setLoopRegion none", "setPassGaps 4@92.5 every rest 1.5", "pauseAtNextWrap on",
+                           "pauseAtNextWrap off"}));
 }
 
 TEST(AudioPlayerService, FailuresPassThroughUnchanged)
@@ -159,6 +182,8 @@ TEST(AudioPlayerService, FailuresPassThroughUnchanged)
         {"setVolume", [](AudioPlayerService& s) { s.setVolume(0.5); }},
         {"dispose", [](AudioPlayerService& s) { s.dispose(); }},
         {"setLoopRegion", [](AudioPlayerService& s) { s.setLoopRegion(LoopBounds{1.0, 2.0}); }},
+        {"setPassGaps", [](AudioPlayerService& s) { s.setPassGaps({2, 120.0, false, 0.0}); }},
+        {"pauseAtNextWrap", [](AudioPlayerService& s) { s.pauseAtNextWrap(true); }},
     };
     for (const auto& [call, operation] : operations) {
         SCOPED_TRACE(call.toStdString());

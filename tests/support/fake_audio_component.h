@@ -2,10 +2,12 @@
 
 #include "platform/audio/audio_component.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -23,6 +25,10 @@ public:
     QStringList calls;
     // Every loop region asked for, kept apart from the transport, as described.
     QStringList loopRegionCalls;
+    // Every count-in and rest setting asked for, and every pauseAtNextWrap, in
+    // order, kept apart from the transport as well.
+    QList<PassGaps> passGapsCalls;
+    QList<bool> pauseAtNextWrapCalls;
 
     // "10.5..20.25", "10.5..end" (B at the end of the track), "none".
     static QString describe(const std::optional<LoopBounds>& region)
@@ -44,6 +50,9 @@ public:
     // The region in effect: setSource clears it, a refused one is none.
     std::optional<LoopBounds> loopRegion() const { return _loopRegion; }
     double currentVolume() const { return _volume; }
+    PassGaps passGaps() const { return _passGaps; }
+    // Asked for and not yet withdrawn or carried out.
+    bool pausingAtNextWrap() const { return _pauseAtNextWrap; }
 
     // While playing: a per-frame report.
     void reportPosition(microseconds position)
@@ -52,8 +61,21 @@ public:
         emit positionChanged(position);
     }
 
-    // A turn from B back to A was heard.
-    void wrap() { emit loopWrapped(); }
+    // A turn from B back to A was heard. When a pause at the wrap was asked
+    // for, the player then stands paused at A, as the engine does.
+    void wrap()
+    {
+        emit loopWrapped();
+        if (!_pauseAtNextWrap)
+            return;
+        _pauseAtNextWrap = false;
+        _position = _loopRegion ? microseconds(std::llround(_loopRegion->a * 1e6)) : _position;
+        emit stateChanged(PlayerState::paused);
+        emit positionChanged(_position);
+    }
+
+    // A count-in or rest starts being heard, or the track's audio again.
+    void hearGap(PassGap gap) { emit passGapChanged(gap); }
 
     // The end of the track: final position, completed state, completion.
     void finish(microseconds end)
@@ -72,6 +94,7 @@ public:
     void stop() override
     {
         record("stop");
+        _pauseAtNextWrap = false;
         emit stateChanged(PlayerState::stopped);
         emit positionChanged(_position);
     }
@@ -79,6 +102,7 @@ public:
     void setSource(const QString& path) override
     {
         record("setSource", path);
+        _pauseAtNextWrap = false;
         _loopRegion.reset();
         _position = microseconds{0};
         emit positionChanged(_position);
@@ -105,6 +129,7 @@ public:
     void seek(microseconds position) override
     {
         record("seek", QStringLiteral("%1ms").arg(position.count() / 1000));
+        _pauseAtNextWrap = false;
         _position = position;
         emit positionChanged(position);
     }
@@ -133,6 +158,20 @@ public:
         _loopRegion = region;
     }
 
+    void setPassGaps(const PassGaps& gaps) override
+    {
+        passGapsCalls.append(gaps);
+        failIfAsked("setPassGaps");
+        _passGaps = gaps;
+    }
+
+    void pauseAtNextWrap(bool on) override
+    {
+        pauseAtNextWrapCalls.append(on);
+        failIfAsked("pauseAtNextWrap");
+        _pauseAtNextWrap = on;
+    }
+
 private:
     void record(const QString& operation, const QString& argument = {})
     {
@@ -153,6 +192,8 @@ private:
     std::map<QString, QString> _failures;
     std::map<QString, std::optional<microseconds>> _durations;
     std::optional<LoopBounds> _loopRegion;
+    PassGaps _passGaps;
+    bool _pauseAtNextWrap = false;
     microseconds _position{0};
     double _volume = 1.0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/pass_gaps.h"
 #include "models/tempo_setting.h"
 #include "platform/audio/loop_bounds.h"
 
@@ -54,6 +55,21 @@ public:
     // played next; throws AudioError saying why when the component cannot
     // loop there, and then no region is in effect.
     virtual void setLoopRegion(const std::optional<LoopBounds>& region) = 0;
+    // The count-in and the rest played around the loop region's passes, from
+    // the next pass on that has not been prepared yet. Kept across setSource
+    // (a new source has no region, so nothing is played until one is set).
+    // The count-in is played whenever playback sets off from A with a region
+    // in effect: a resume while standing at A (within a millisecond), a seek
+    // to A while playing, and with countInEveryPass after every wrap too
+    // (after the rest). Playback that sets off elsewhere starts at once.
+    // During both the track stands still at A: positions report A, and no
+    // seek or jump is announced.
+    virtual void setPassGaps(const PassGaps& gaps) = 0;
+    // On: the pass playing now ends exactly at B; the wrap is announced, then
+    // the player stands paused at A, reported as any pause is, and the next
+    // resume starts there (with the count-in, if one is set). Off withdraws
+    // it; seek, setSource and stop withdraw it too. It acts once.
+    virtual void pauseAtNextWrap(bool on) = 0;
 
 signals:
     void positionChanged(std::chrono::microseconds position);
@@ -63,6 +79,11 @@ signals:
     // Once for every turn from B back to A that has been heard, before the
     // first position report that lies after it.
     void loopWrapped();
+    // What is heard from now on: a count-in or a rest starting, or the
+    // track's audio again (none). As heard, in order with the positions and
+    // loopWrapped: a rest at a wrap comes after the wrap. A gap that a pause,
+    // seek, stop or setSource breaks off ends with none as well.
+    void passGapChanged(orvanta::PassGap gap);
 };
 
 }  // namespace orvanta

@@ -150,6 +150,16 @@ void AudioEngine::setTempoAtNextWrap(const TempoSetting& tempo)
         stream_->setTempoAtNextWrap(tempo_);
 }
 
+void AudioEngine::setPassGaps(const PassGaps& gaps)
+{
+    gaps_ = gaps.normalized();
+}
+
+void AudioEngine::pauseAtNextWrap(bool on)
+{
+    pauseAtNextWrap_ = on;
+}
+
 void AudioEngine::dispose()
 {
     if (state_ == PlayerState::disposed)

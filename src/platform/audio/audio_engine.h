@@ -44,6 +44,8 @@ public:
     // Refused for a region that does not start inside the track, or whose
     // start cannot be decoded. A region that ends past the track ends at its end.
     void setLoopRegion(const std::optional<LoopBounds>& region) override;
+    void setPassGaps(const PassGaps& gaps) override;
+    void pauseAtNextWrap(bool on) override;
 
     PlayerState state() const { return state_; }
     // Sample rate and channel count of the current source's frames.
@@ -71,6 +73,8 @@ private:
     std::int64_t restartFrame_ = 0;  // where a dropped stream starts again
     LoopRegion loop_;
     TempoSetting tempo_;
+    PassGaps gaps_;
+    bool pauseAtNextWrap_ = false;
     std::uint64_t heardWraps_ = 0;  // of the current stream
     float volume_ = 1.0f;
     PlayerState state_ = PlayerState::stopped;
