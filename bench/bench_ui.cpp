@@ -10,7 +10,7 @@
 //   - how long the process outlives its window: from the window's close to the end of
 //     the process, never played, while playing and after playback was paused; and from
 //     SIGTERM while playing to the end: one warm-up run, then the median of eleven
-//     (`bench_ui exit` measures only these).
+//     (`bench_ui exit` measures only these, `bench_ui start` only the first frame).
 // Each run is a child process of this one that runs the program's own start-up with a
 // probe added; the parent prepares the documents folders and prints the figures.
 
@@ -613,6 +613,7 @@ int main(int argc, char** argv)
 
     QCoreApplication application(argc, argv);
     const bool onlyExit = argc >= 2 && std::strcmp(argv[1], "exit") == 0;
+    const bool onlyStart = argc >= 2 && std::strcmp(argv[1], "start") == 0;
     const int seconds = argc >= 2 ? std::atoi(argv[1]) : kDefaultPlayingSeconds;
     try {
         const VirtualDisplay display;
@@ -623,6 +624,8 @@ int main(int argc, char** argv)
             return 0;
         }
         measureFirstFrame(display);
+        if (onlyStart)
+            return 0;
         const int playing = seconds > 0 ? seconds : kDefaultPlayingSeconds;
         measurePlaying(display, playing, 1.0, 0.0);
         measurePlaying(display, playing, 0.75, 0.0);

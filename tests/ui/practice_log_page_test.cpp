@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
@@ -211,6 +212,40 @@ TEST_F(PracticeLogPageTest, TheHeadersSortByTheTrueValues)
         }
         EXPECT_EQ(model->pieceAt(log->pieceTable()->currentIndex().row()), chosen) << "the choice stays";
     }
+}
+
+// Every time and every title is shown whole, however the table is sorted: the columns
+// are not fitted again when the order changes.
+TEST_F(PracticeLogPageTest, TimesAndTitlesFitTheirColumnsInEveryOrder)
+{
+    seed();
+    tarnel::BoxImpl& box = store.openBox("practicelog");
+    box.put(PracticeLogBox::dayKey(today.addDays(-100)), tarnel::ValueMap{{"fs:2:Marathon.mp3", 4321.0 * 3600}});
+    makePage(true, {900, 700});
+    PracticeLogPage* log = openLog();
+    ASSERT_NE(log, nullptr);
+    QTableView* table = log->pieceTable();
+    QHeaderView* header = table->horizontalHeader();
+    const int headerMargins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const auto expectWhole = [](QTableView* view, int column, const char* where) {
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QString text = view->model()->index(row, column).data().toString();
+            EXPECT_LT(view->fontMetrics().horizontalAdvance(text), view->columnWidth(column))
+                << where << ": " << text.toStdString();
+        }
+    };
+    for (const int column : {int(PracticePieceModel::thisWeek), int(PracticePieceModel::allTime)}) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        for (const int shown : {int(PracticePieceModel::thisWeek), int(PracticePieceModel::allTime)}) {
+            const QString title = table->model()->headerData(shown, Qt::Horizontal).toString();
+            EXPECT_LE(header->fontMetrics().horizontalAdvance(title) + headerMargins, table->columnWidth(shown))
+                << title.toStdString();
+            expectWhole(table, shown, "pieces");
+        }
+    }
+    clickRow(log, 0);
+    expectWhole(log->dayTable(), 1, "days");
 }
 
 TEST_F(PracticeLogPageTest, TheExportWritesTheFileAndSaysSo)

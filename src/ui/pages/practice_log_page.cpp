@@ -17,10 +17,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace orvanta {
@@ -35,6 +37,8 @@ constexpr int kChartMinimumHeight = 200;
 constexpr int kTableMinimumHeight = 180;
 constexpr int kSwatchSize = 12;
 constexpr int kLegendGap = 24;
+// The mark a sorted column's title gets, the wider of the two ways.
+const QString kSortMarkWidest = QStringLiteral(" ▾");
 
 QFrame* card(QWidget* parent)
 {
@@ -58,7 +62,8 @@ QLabel* cardTitle(const QString& text, QWidget* parent)
     return title;
 }
 
-// A table of the page: whole rows are chosen, nothing is edited, no grid.
+// A table of the page: whole rows are chosen, nothing is edited, no grid. The first
+// column takes the width left; the others are fitted to their texts by fitColumn.
 void setUpTable(QTableView* table)
 {
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -69,11 +74,31 @@ void setUpTable(QTableView* table)
     table->setMinimumHeight(kTableMinimumHeight);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setHighlightSections(false);
-    // Fitted to the rows in view, not to every row: hundreds of rows would cost the
-    // page's opening more than all the rest.
-    table->horizontalHeader()->setResizeContentsPrecision(0);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+// Makes the column as wide as the widest of its texts and of its title, the title with
+// the sort mark the model appends where the column sorts. Measured once per filling:
+// the header's own fitting to contents went through the delegate for the rows again on
+// every sort and layout change, which cost the page's opening more than all the rest.
+void fitColumn(QTableView* table, int column, bool sortable)
+{
+    const QAbstractItemModel* model = table->model();
+    QHeaderView* header = table->horizontalHeader();
+    const QStyle* style = table->style();
+    const QFontMetrics cellFont = table->fontMetrics();
+    int cells = 0;
+    for (int row = 0; row < model->rowCount(); ++row)
+        cells = std::max(cells, cellFont.horizontalAdvance(model->index(row, column).data().toString()));
+    // The delegate keeps a focus frame's margin and one pixel on either side of the text.
+    cells += 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    QString title = model->headerData(column, Qt::Horizontal).toString();
+    if (sortable)
+        title += kSortMarkWidest;
+    const int titleWidth = header->fontMetrics().horizontalAdvance(title) +
+                           2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    header->resizeSection(column, std::max(cells, titleWidth));
 }
 
 }  // namespace
@@ -190,6 +215,8 @@ QWidget* PracticeLogPage::buildPiecesCard(QWidget* parent)
     pieceTable_->setAccessibleName(QStringLiteral("Stücke"));
     pieceTable_->setModel(pieceModel_);
     setUpTable(pieceTable_);
+    fitColumn(pieceTable_, PracticePieceModel::thisWeek, true);
+    fitColumn(pieceTable_, PracticePieceModel::allTime, true);
     pieceTable_->setSortingEnabled(true);
     pieceTable_->sortByColumn(PracticePieceModel::allTime, Qt::DescendingOrder);
     pieceTable_->horizontalHeader()->setSortIndicatorShown(false);
@@ -222,6 +249,7 @@ QWidget* PracticeLogPage::buildDaysCard(QWidget* parent)
     dayTable_->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     dayTable_->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setUpTable(dayTable_);
+    fitColumn(dayTable_, 1, false);
     column->addWidget(dayTable_, 1);
     return frame;
 }
@@ -254,6 +282,7 @@ void PracticeLogPage::showDaysOf(int piece)
         time->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         dayTable_->setItem(row, 1, time);
     }
+    fitColumn(dayTable_, 1, false);
 }
 
 void PracticeLogPage::exportCsv()
