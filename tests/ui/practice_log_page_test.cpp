@@ -2,6 +2,7 @@
 
 #include "services/practice_log_box.h"
 #include "ui/pages/practice_log_page.h"
+#include "ui/theme.h"
 #include "ui/widgets/app_bar.h"
 #include "ui/widgets/practice_chart.h"
 #include "ui/widgets/practice_piece_model.h"
@@ -12,7 +13,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
@@ -214,10 +214,18 @@ TEST_F(PracticeLogPageTest, TheHeadersSortByTheTrueValues)
     }
 }
 
-// Every time and every title is shown whole, however the table is sorted: the columns
-// are not fitted again when the order changes.
+// The width the style finds the column's cells need, every row measured.
+int cellsWidth(QAbstractItemView* view, int column)
+{
+    return view->sizeHintForColumn(column);
+}
+
+// Every time and every title is shown whole, in the program's theme (bold titles with
+// padding) and however the table is sorted: the columns are not fitted again when the
+// order changes.
 TEST_F(PracticeLogPageTest, TimesAndTitlesFitTheirColumnsInEveryOrder)
 {
+    applyTheme(*qApp);
     seed();
     tarnel::BoxImpl& box = store.openBox("practicelog");
     box.put(PracticeLogBox::dayKey(today.addDays(-100)), tarnel::ValueMap{{"fs:2:Marathon.mp3", 4321.0 * 3600}});
@@ -226,26 +234,16 @@ TEST_F(PracticeLogPageTest, TimesAndTitlesFitTheirColumnsInEveryOrder)
     ASSERT_NE(log, nullptr);
     QTableView* table = log->pieceTable();
     QHeaderView* header = table->horizontalHeader();
-    const int headerMargins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    const auto expectWhole = [](QTableView* view, int column, const char* where) {
-        for (int row = 0; row < view->model()->rowCount(); ++row) {
-            const QString text = view->model()->index(row, column).data().toString();
-            EXPECT_LT(view->fontMetrics().horizontalAdvance(text), view->columnWidth(column))
-                << where << ": " << text.toStdString();
-        }
-    };
     for (const int column : {int(PracticePieceModel::thisWeek), int(PracticePieceModel::allTime)}) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
         for (const int shown : {int(PracticePieceModel::thisWeek), int(PracticePieceModel::allTime)}) {
-            const QString title = table->model()->headerData(shown, Qt::Horizontal).toString();
-            EXPECT_LE(header->fontMetrics().horizontalAdvance(title) + headerMargins, table->columnWidth(shown))
-                << title.toStdString();
-            expectWhole(table, shown, "pieces");
+            EXPECT_LE(header->sectionSizeHint(shown), table->columnWidth(shown)) << "title of column " << shown;
+            EXPECT_LE(cellsWidth(table, shown), table->columnWidth(shown)) << "times of column " << shown;
         }
     }
     clickRow(log, 0);
-    expectWhole(log->dayTable(), 1, "days");
+    EXPECT_LE(cellsWidth(log->dayTable(), 1), log->dayTable()->columnWidth(1));
 }
 
 TEST_F(PracticeLogPageTest, TheExportWritesTheFileAndSaysSo)

@@ -11,13 +11,14 @@
 #include "utils/practice_time_text.h"
 
 #include <QCloseEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -37,8 +38,8 @@ constexpr int kChartMinimumHeight = 200;
 constexpr int kTableMinimumHeight = 180;
 constexpr int kSwatchSize = 12;
 constexpr int kLegendGap = 24;
-// The mark a sorted column's title gets, the wider of the two ways.
-const QString kSortMarkWidest = QStringLiteral(" ▾");
+// The mark a sorted column's title gets (either way, as wide).
+const QString kSortMark = QStringLiteral(" ▾");
 
 QFrame* card(QWidget* parent)
 {
@@ -75,30 +76,27 @@ void setUpTable(QTableView* table)
     table->verticalHeader()->hide();
     table->horizontalHeader()->setHighlightSections(false);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->horizontalHeader()->setResizeContentsPrecision(-1);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
-// Makes the column as wide as the widest of its texts and of its title, the title with
-// the sort mark the model appends where the column sorts. Measured once per filling:
-// the header's own fitting to contents went through the delegate for the rows again on
-// every sort and layout change, which cost the page's opening more than all the rest.
+// Makes the column as wide as its widest cell and its title need, by the style's own
+// measure of every row, the title with room for the sort mark the model appends where the column
+// sorts. Measured once per filling: the header's own fitting to contents measured the
+// rows again on every sort and layout change, which cost the page's opening more than
+// all the rest.
 void fitColumn(QTableView* table, int column, bool sortable)
 {
-    const QAbstractItemModel* model = table->model();
+    table->ensurePolished();
+    table->resizeColumnToContents(column);
+    if (!sortable)
+        return;
     QHeaderView* header = table->horizontalHeader();
-    const QStyle* style = table->style();
-    const QFontMetrics cellFont = table->fontMetrics();
-    int cells = 0;
-    for (int row = 0; row < model->rowCount(); ++row)
-        cells = std::max(cells, cellFont.horizontalAdvance(model->index(row, column).data().toString()));
-    // The delegate keeps a focus frame's margin and one pixel on either side of the text.
-    cells += 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
-    QString title = model->headerData(column, Qt::Horizontal).toString();
-    if (sortable)
-        title += kSortMarkWidest;
-    const int titleWidth = header->fontMetrics().horizontalAdvance(title) +
-                           2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    header->resizeSection(column, std::max(cells, titleWidth));
+    // Section titles are set in bold by the theme; the widget's own font is not.
+    QFont bold = header->font();
+    bold.setBold(true);
+    const int titleWithMark = header->sectionSizeHint(column) + QFontMetrics(bold).horizontalAdvance(kSortMark);
+    header->resizeSection(column, std::max(header->sectionSize(column), titleWithMark));
 }
 
 }  // namespace
