@@ -27,6 +27,19 @@ QString stateName(PlayerState state)
     return "?";
 }
 
+QString gapName(PassGap gap)
+{
+    switch (gap) {
+    case PassGap::none:
+        return "none";
+    case PassGap::countIn:
+        return "countIn";
+    case PassGap::rest:
+        return "rest";
+    }
+    return "?";
+}
+
 }  // namespace
 
 EngineRig::EngineRig() : output(new PullAudioOutput), engine(std::unique_ptr<AudioOutput>(output))
@@ -41,6 +54,7 @@ EngineRig::EngineRig() : output(new PullAudioOutput), engine(std::unique_ptr<Aud
                      [this](PlayerState state) { events << "state " + stateName(state); });
     QObject::connect(&engine, &AudioComponent::completed, [this] { events << "completed"; });
     QObject::connect(&engine, &AudioComponent::loopWrapped, [this] { events << "wrapped"; });
+    QObject::connect(&engine, &AudioComponent::passGapChanged, [this](PassGap gap) { events << "gap " + gapName(gap); });
 }
 
 std::vector<float> EngineRig::pull(int frames)

@@ -12,7 +12,7 @@ namespace orvanta::test {
 
 // An engine playing into a PullAudioOutput, with every signal it emits written
 // down in order: "position 1500" (milliseconds), "duration 3000",
-// "state playing", "completed", "wrapped".
+// "state playing", "completed", "wrapped", "gap countIn".
 class EngineRig {
 public:
     EngineRig();

@@ -85,6 +85,16 @@ TEST(RenderCommand, MisuseGivesTheUsageAndStatusTwo)
         {"render", chirp("wav"), "out.wav", "--start", "soon"},
         {"render", chirp("wav"), "out.wav", "--seconds", "0"},
         {"render", chirp("wav"), "out.wav", "--loud"},
+        {"render", chirp("wav"), "out.wav", "--loop", "1", "2", "--count-in", "0", "120", "--passes", "1"},
+        {"render", chirp("wav"), "out.wav", "--loop", "1", "2", "--count-in", "9", "120", "--passes", "1"},
+        {"render", chirp("wav"), "out.wav", "--loop", "1", "2", "--count-in", "2.5", "120", "--passes", "1"},
+        {"render", chirp("wav"), "out.wav", "--loop", "1", "2", "--count-in", "4", "19", "--passes", "1"},
+        {"render", chirp("wav"), "out.wav", "--loop", "1", "2", "--count-in", "4", "--passes", "1"},
+        {"render", chirp("wav"), "out.wav", "--loop", "1", "2", "--rest", "10.5", "--passes", "1"},
+        {"render", chirp("wav"), "out.wav", "--loop", "1", "2", "--passes", "0"},
+        {"render", chirp("wav"), "out.wav", "--loop", "1", "2", "--passes", "1.5"},
+        {"render", chirp("wav"), "out.wav", "--rest", "1", "--seconds", "3"},
+        {"render", chirp("wav"), "out.wav", "--passes", "2"},
     };
     for (const QStringList& arguments : misuses) {
         SCOPED_TRACE(arguments.join(' ').toStdString());

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace orvanta {
@@ -59,6 +60,8 @@ void AudioEngine::stop()
 {
     requireUsable();
     halt();
+    withdrawPauseAtWrap();
+    announceGap(PassGap::none);
     if (stream_)
         stream_->seek(0);
     restartFrame_ = 0;
@@ -70,6 +73,8 @@ void AudioEngine::setSource(const QString& path)
 {
     requireUsable();
     halt();
+    withdrawPauseAtWrap();
+    announceGap(PassGap::none);
     dropStream();
     format_.reset();
     loop_ = LoopRegion{};
@@ -94,6 +99,8 @@ void AudioEngine::resume()
 {
     requireUsable();
     PlaybackStream& stream = openStream();
+    if (state_ != PlayerState::playing && countsInFrom(stream.standing()))
+        stream.seek(stream.standing(), PlaybackStream::Start::afterCountIn);
     stream.setRunning(true);
     output_->start(stream, stream.format());
     changeState(PlayerState::playing);
@@ -106,12 +113,17 @@ void AudioEngine::pause()
     if (state_ != PlayerState::playing && state_ != PlayerState::paused)
         return;
     halt();
-    const PlaybackStream::Cursor cursor = stream_->cursor(output_->playedFrames());
+    const std::int64_t played = output_->playedFrames();
+    const PlaybackStream::Cursor cursor = stream_->cursor(played);
+    announceHeard(played);
     announceWraps(cursor.wraps);
     if (cursor.ended) {
         finishTrack(cursor.position);
         return;
     }
+    if (cursor.parked)
+        pauseAtNextWrap_ = false;
+    announceGap(PassGap::none);
     // Resuming goes on with exactly the frame that was heard last.
     stream_->seek(cursor.position);
     reportPosition(cursor.position);
@@ -127,8 +139,12 @@ void AudioEngine::seek(microseconds position)
     const std::int64_t milliseconds = std::max<std::int64_t>(position.count() / 1000, 0);
     const std::int64_t rate = format_->sampleRate;
     const std::int64_t frame = std::min((milliseconds * rate + 999) / 1000, length_);
+    withdrawPauseAtWrap();
+    announceGap(PassGap::none);
     if (stream_)
-        stream_->seek(frame);
+        stream_->seek(frame, state_ == PlayerState::playing && countsInFrom(frame)
+                                 ? PlaybackStream::Start::afterCountIn
+                                 : PlaybackStream::Start::atOnce);
     else
         restartFrame_ = frame;
     reportPosition(frame);
@@ -152,12 +168,31 @@ void AudioEngine::setTempoAtNextWrap(const TempoSetting& tempo)
 
 void AudioEngine::setPassGaps(const PassGaps& gaps)
 {
+    requireUsable();
     gaps_ = gaps.normalized();
+    if (stream_)
+        stream_->setPassGaps(gaps_);
 }
 
 void AudioEngine::pauseAtNextWrap(bool on)
 {
+    requireUsable();
     pauseAtNextWrap_ = on;
+    if (stream_)
+        stream_->pauseAtNextWrap(on);
+}
+
+void AudioEngine::withdrawPauseAtWrap()
+{
+    pauseAtNextWrap(false);
+}
+
+// Playback that sets off from A (to the millisecond the positions have) is
+// counted in; elsewhere it starts at once.
+bool AudioEngine::countsInFrom(std::int64_t frame) const
+{
+    const std::int64_t millisecond = format_ ? format_->sampleRate / 1000 + 1 : 0;
+    return gaps_.countInClicks > 0 && loop_.enabled && std::abs(frame - loop_.a) <= millisecond;
 }
 
 void AudioEngine::dispose()
@@ -216,18 +251,51 @@ void AudioEngine::reportFrame()
 {
     if (!stream_)
         return;
-    const PlaybackStream::Cursor cursor = stream_->cursor(output_->playedFrames());
+    const std::int64_t played = output_->playedFrames();
+    const PlaybackStream::Cursor cursor = stream_->cursor(played);
+    announceHeard(played);
     announceWraps(cursor.wraps);
-    if (cursor.ended)
+    if (cursor.parked)
+        pauseAtWrap(cursor.position);
+    else if (cursor.ended)
         finishTrack(cursor.position);
     else
         reportPosition(cursor.position);
+}
+
+// The wraps and gaps heard since the last report, in the order they were heard.
+void AudioEngine::announceHeard(std::int64_t playedFrames)
+{
+    for (const PlaybackStream::Heard& heard : stream_->heardBetween(announcedUpTo_, playedFrames)) {
+        announceWraps(heard.wraps);
+        announceGap(heard.gap);
+    }
+    announcedUpTo_ = std::max(announcedUpTo_, playedFrames);
 }
 
 void AudioEngine::announceWraps(std::uint64_t heard)
 {
     for (; heardWraps_ < heard; ++heardWraps_)
         emit loopWrapped();
+}
+
+void AudioEngine::announceGap(PassGap gap)
+{
+    if (gap == heardGap_)
+        return;
+    heardGap_ = gap;
+    emit passGapChanged(gap);
+}
+
+// The pass asked to be the last one has ended at B; the player stands at A.
+void AudioEngine::pauseAtWrap(std::int64_t a)
+{
+    halt();
+    pauseAtNextWrap_ = false;
+    announceGap(PassGap::none);
+    stream_->seek(a);
+    reportPosition(a);
+    changeState(PlayerState::paused);
 }
 
 void AudioEngine::finishTrack(std::int64_t end)
@@ -255,10 +323,13 @@ PlaybackStream& AudioEngine::openStream()
     auto stream = std::make_unique<PlaybackStream>(std::make_unique<AudioDecoder>(toPath(path_)), tempo_);
     stream->setVolume(volume_);
     stream->setLoopRegion(loop_);
+    stream->setPassGaps(gaps_);
+    stream->pauseAtNextWrap(pauseAtNextWrap_);
     if (restartFrame_ != 0)
         stream->seek(restartFrame_);
     stream_ = std::move(stream);
     heardWraps_ = 0;
+    announcedUpTo_ = -1;
     return *stream_;
 }
 

@@ -23,6 +23,9 @@ class PlaybackStream;
 // the completion; then the source is dropped (the file is closed). Resuming
 // after that opens the file again and starts at the beginning, or where a seek
 // in the meantime pointed. Stop rewinds to the beginning.
+//
+// Gaps between passes are told as the positions are: a rest or count-in that
+// started being heard since the last report comes before that report.
 class AudioEngine final : public AudioComponent {
     Q_OBJECT
 
@@ -47,13 +50,22 @@ public:
     void setPassGaps(const PassGaps& gaps) override;
     void pauseAtNextWrap(bool on) override;
 
+    // Tells what has been heard up to now, as the frame timer does while
+    // playing: for an output that runs ahead of real time (a render).
+    void reportHeard() { reportFrame(); }
+
     PlayerState state() const { return state_; }
     // Sample rate and channel count of the current source's frames.
     std::optional<AudioFormat> sourceFormat() const { return format_; }
 
 private:
     void reportFrame();
+    void announceHeard(std::int64_t playedFrames);
     void announceWraps(std::uint64_t heard);
+    void announceGap(PassGap gap);
+    void withdrawPauseAtWrap();
+    void pauseAtWrap(std::int64_t a);
+    bool countsInFrom(std::int64_t frame) const;
     bool useRegion(const LoopRegion& region);
     std::optional<LoopRegion> framesOf(const LoopBounds& bounds) const;
     void finishTrack(std::int64_t end);
@@ -76,6 +88,8 @@ private:
     PassGaps gaps_;
     bool pauseAtNextWrap_ = false;
     std::uint64_t heardWraps_ = 0;  // of the current stream
+    std::int64_t announcedUpTo_ = -1;  // the output frame up to which changes were told
+    PassGap heardGap_ = PassGap::none;
     float volume_ = 1.0f;
     PlayerState state_ = PlayerState::stopped;
     QTimer frameTimer_;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "models/pass_gaps.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace orvanta {
 
@@ -15,7 +18,8 @@ namespace orvanta {
 // track at any speed.
 class PlayHistory {
 public:
-    enum class Kind : std::uint8_t { audio, silence, end };
+    // parked: a pass ended at B and the output waits at A to be paused.
+    enum class Kind : std::uint8_t { audio, silence, end, parked };
 
     struct Entry {
         std::int64_t outputFrame = 0;  // the first output frame of the stretch
@@ -24,6 +28,7 @@ public:
         std::uint32_t serial = 0;      // the seek it belongs to
         Kind kind = Kind::audio;
         std::uint64_t wraps = 0;       // loop wraps rendered before the stretch
+        PassGap gap = PassGap::none;   // a count-in or rest while the track stands still
     };
 
     // Writer side; never blocks or allocates.
@@ -32,6 +37,9 @@ public:
     // The stretch the given output frame belongs to; none before the first
     // entry, or when that stretch has already been overwritten.
     std::optional<Entry> at(std::int64_t outputFrame) const noexcept;
+    // The stretches that start after output frame `after`, up to and with
+    // `upTo`, oldest first; those already overwritten are missing.
+    std::vector<Entry> between(std::int64_t after, std::int64_t upTo) const;
 
 private:
     struct Slot {
@@ -39,9 +47,11 @@ private:
         std::atomic<std::int64_t> outputFrame{0};
         std::atomic<double> position{0};
         std::atomic<double> step{1};
-        std::atomic<std::uint64_t> serialAndKind{0};
+        std::atomic<std::uint64_t> serialGapAndKind{0};
         std::atomic<std::uint64_t> wraps{0};
     };
+
+    std::optional<Entry> read(std::uint64_t index) const noexcept;
 
     static constexpr std::size_t kCapacity = 512;
     std::array<Slot, kCapacity> slots_;

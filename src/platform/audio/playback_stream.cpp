@@ -58,6 +58,7 @@ PlaybackStream::PlaybackStream(std::unique_ptr<AudioDecoder> decoder, const Temp
       channels_(static_cast<std::size_t>(format_.channels)),
       decoder_(std::move(decoder)),
       reader_(*decoder_),
+      gapSource_(format_.sampleRate, format_.channels),
       input_(static_cast<std::size_t>(kBlockFrames) * channels_),
       // Not zeroed: the decoder writes each block before the output reads it.
       blockSamples_(std::make_unique_for_overwrite<float[]>(kBlockCount * kBlockFrames * channels_)),
@@ -108,11 +109,12 @@ void PlaybackStream::waitForDecoder(std::unique_lock<std::timed_mutex>& lock)
         throw AudioError("Timed out waiting for the decoder");
 }
 
-void PlaybackStream::seek(std::int64_t frame)
+void PlaybackStream::seek(std::int64_t frame, Start start)
 {
     auto lock = lockDecoder();
     const std::int64_t target = std::clamp<std::int64_t>(frame, 0, length_);
     tempoAtWrap_.reset();
+    gapSource_.clear();
     try {
         reposition(static_cast<double>(target));
     } catch (const std::exception&) {
@@ -127,6 +129,8 @@ void PlaybackStream::seek(std::int64_t frame)
     standing_ = target;
     producedEnd_ = static_cast<double>(target);
     nextWrapped_ = false;
+    if (start == Start::afterCountIn)
+        planGap(false, true, static_cast<double>(target));
     seekRequest_.store((static_cast<std::uint64_t>(serial_) << kTargetBits) | static_cast<std::uint64_t>(standing_),
                        std::memory_order_release);
     lock.unlock();
@@ -161,6 +165,17 @@ void PlaybackStream::setTempoAtNextWrap(const TempoSetting& tempo)
     wake_.notify_one();
 }
 
+void PlaybackStream::setPassGaps(const PassGaps& gaps)
+{
+    auto lock = lockDecoder();
+    gaps_ = gaps.normalized();
+}
+
+void PlaybackStream::pauseAtNextWrap(bool on)
+{
+    pauseAtWrap_.store(on);
+}
+
 void PlaybackStream::setRunning(bool running)
 {
     running_.store(running);
@@ -182,13 +197,23 @@ PlaybackStream::Cursor PlaybackStream::cursor(std::int64_t playedFrames) const
     switch (entry->kind) {
     case PlayHistory::Kind::audio:
         return {at(entry->position + static_cast<double>(playedFrames - entry->outputFrame) * entry->step), false,
-                entry->wraps};
+                entry->wraps, entry->gap};
     case PlayHistory::Kind::silence:
         return {at(entry->position), false, entry->wraps};
     case PlayHistory::Kind::end:
         return {at(entry->position), true, entry->wraps};
+    case PlayHistory::Kind::parked:
+        return {at(entry->position), false, entry->wraps, PassGap::none, true};
     }
     return {standing_, false, entry->wraps};
+}
+
+std::vector<PlaybackStream::Heard> PlaybackStream::heardBetween(std::int64_t after, std::int64_t playedFrames) const
+{
+    std::vector<Heard> heard;
+    for (const PlayHistory::Entry& entry : history_.between(after, playedFrames))
+        heard.push_back({entry.wraps, entry.serial == serial_ ? entry.gap : PassGap::none});
+    return heard;
 }
 
 // ---- decoder thread ----
@@ -248,6 +273,8 @@ bool PlaybackStream::queueOutlivesRegion() const
             continue;
         if (queued.wrapped)
             return true;
+        if (queued.gap)
+            continue;  // the track stands still there
         if (!comesFromBefore)
             comesFromBefore = queued.start < end;
         if (reader_.loops() && *comesFromBefore && queued.start + queued.frames > end)
@@ -273,7 +300,8 @@ std::optional<PlaybackStream::Cut> PlaybackStream::pickCut() const
     for (const Queued& queued : queued_) {
         if (!isLive(queued))
             continue;
-        if (ahead < lead) {
+        // A gap goes on as planned: a change takes effect after it.
+        if (ahead < lead || queued.gap) {
             ahead += queued.frames;
             continue;
         }
@@ -293,6 +321,8 @@ void PlaybackStream::switchOver()
     // Without a cut nothing queued is replaced: the new audio follows the queue,
     // fading over what the old chain would have made next.
     const double start = cut ? cut->start : producedEnd_;
+    if (cut)
+        gapSource_.clear();  // a gap in the replaced audio comes again at its wrap
     const bool stretchedBefore = cut ? cut->stretched : stretching();
     std::vector<float> replaced = cut ? cut->replaced : continuation();
     reposition(start);
@@ -384,10 +414,16 @@ bool PlaybackStream::produceBlock()
     block->start = producedEnd_;
     block->step = 1;
     block->wrapped = false;
+    block->gap = PassGap::none;
     try {
         if (!broken_ && tempoAtWrap_ && !stretching() && reader_.atWrap())
             applyTempoAtWrap();
-        block->frames = broken_ ? 0 : stretching() ? fillStretched(*block) : fillDirect(*block);
+        if (!broken_ && gapsAtWrap() && !gapSource_.active() && atPassStart(firstOfStamp))
+            planGap(gaps_.restSeconds > 0, gaps_.countInEveryPass, static_cast<double>(reader_.regionStart()));
+        block->frames = broken_                  ? 0
+                        : gapSource_.active()    ? fillGap(*block)
+                        : stretching()           ? fillStretched(*block)
+                                                 : fillDirect(*block);
     } catch (const std::exception&) {
         broken_ = true;  // the file failed underneath: the track ends here
         block->frames = 0;
@@ -464,6 +500,51 @@ void PlaybackStream::feedStage()
     stage_->push(input_.data(), frames, {static_cast<double>(reader_.position() - frames), 1.0});
 }
 
+// Whether the next block starts a pass (the turn from B back to A). A tempo
+// that waits for the wrap is in force when it says so.
+bool PlaybackStream::atPassStart(bool firstOfStamp)
+{
+    if (firstOfStamp)
+        return nextWrapped_;
+    if (!stretching())
+        return reader_.atWrap();
+    while (stage_->available() == 0 && !stage_->drained())
+        feedStage();
+    if (stage_->available() > 0)
+        return std::abs(stage_->next().start - producedEnd_) > kSamePlace;
+    if (!finishingPass_)
+        return false;  // the end of the track
+    applyTempoAtWrap();
+    return true;
+}
+
+bool PlaybackStream::gapsAtWrap() const
+{
+    return gaps_.restSeconds > 0 || (gaps_.countInEveryPass && gaps_.countInClicks > 0);
+}
+
+// A rest, then a count-in whose clicks follow the recording's beat at the
+// speed it plays. The reader makes the turn to A now, so the pass after the
+// gap continues it without another wrap.
+void PlaybackStream::planGap(bool rest, bool countIn, double place)
+{
+    const std::int64_t restFrames = rest ? std::llround(gaps_.restSeconds * format_.sampleRate) : 0;
+    const int clicks = countIn ? gaps_.countInClicks : 0;
+    const double beatFrames = 60.0 * format_.sampleRate / (gaps_.countInBpm * tempo_.speed);
+    gapSource_.start(restFrames, clicks, beatFrames);
+    gapPlace_ = place;
+    if (!stretching() && reader_.atWrap())
+        reader_.seek(reader_.regionStart());
+}
+
+int PlaybackStream::fillGap(Block& block)
+{
+    block.gap = gapSource_.current();
+    block.start = gapPlace_;
+    block.step = 0;
+    return gapSource_.fill(block.samples, kBlockFrames);
+}
+
 // At the wrap: the next pass starts at A with the tempo asked for.
 void PlaybackStream::applyTempoAtWrap()
 {
@@ -482,6 +563,10 @@ void PlaybackStream::applyTempoAtWrap()
 // stretched audio is involved: two stretchers never meet in phase.
 void PlaybackStream::crossfade(Block& block)
 {
+    if (block.gap != PassGap::none) {
+        fadeFrom_.clear();  // a gap starts from silence
+        return;
+    }
     const auto frames = static_cast<int>(std::min<std::size_t>(fadeFrom_.size() / channels_,
                                                                static_cast<std::size_t>(block.frames)));
     for (int i = 0; i < frames; ++i) {
@@ -499,7 +584,8 @@ void PlaybackStream::remember(const Block& block)
     const std::uint64_t taken = taken_.load();
     while (!queued_.empty() && (queued_.front().sequence <= taken || queued_.size() >= 2 * kBlockCount))
         queued_.pop_front();
-    queued_.push_back({block.stamp, block.sequence, block.start, block.frames, block.wrapped, block.samples});
+    queued_.push_back({block.stamp, block.sequence, block.start, block.frames, block.wrapped,
+                       block.gap != PassGap::none, block.samples});
 }
 
 // ---- output thread ----
@@ -509,7 +595,7 @@ int PlaybackStream::render(float* destination, int frames, Pacing pacing) noexce
     adoptSeek();
     const float volume = volume_.load(std::memory_order_relaxed);
     int done = 0;
-    while (done < frames && !ended_) {
+    while (done < frames && !ended_ && !parked_) {
         const int copied = copyFromRing(destination + static_cast<std::size_t>(done) * channels_, frames - done,
                                         volume, rendered_ + done, pacing);
         if (copied == 0)
@@ -517,7 +603,8 @@ int PlaybackStream::render(float* destination, int frames, Pacing pacing) noexce
         done += copied;
     }
     if (done < frames) {
-        note(ended_ ? PlayHistory::Kind::end : PlayHistory::Kind::silence, rendered_ + done);
+        note(ended_ ? PlayHistory::Kind::end : parked_ ? PlayHistory::Kind::parked : PlayHistory::Kind::silence,
+             rendered_ + done);
         std::memset(destination + static_cast<std::size_t>(done) * channels_, 0,
                     static_cast<std::size_t>(frames - done) * channels_ * sizeof(float));
     }
@@ -536,6 +623,8 @@ void PlaybackStream::adoptSeek() noexcept
     position_ = static_cast<double>(request & ((std::uint64_t{1} << kTargetBits) - 1));
     step_ = 1;
     ended_ = false;
+    parked_ = false;
+    gap_ = PassGap::none;
 }
 
 int PlaybackStream::copyFromRing(float* destination, int frames, float volume, std::int64_t outputFrame,
@@ -575,6 +664,15 @@ bool PlaybackStream::takeBlock(Pacing pacing) noexcept
         stamp_ = block->stamp;
         if (block->wrapped)
             ++wraps_;
+        if (block->wrapped && pauseAtWrap_.exchange(false)) {
+            // The pass has ended at B: the output waits at A for the pause.
+            position_ = block->start;
+            gap_ = PassGap::none;
+            free_.push(block);
+            parked_ = true;
+            return false;
+        }
+        gap_ = block->gap;
         current_ = block;
         currentOffset_ = 0;
         position_ = block->start;
@@ -623,13 +721,16 @@ void PlaybackStream::copy(float* destination, const float* source, int frames, f
 void PlaybackStream::note(PlayHistory::Kind kind, std::int64_t outputFrame) noexcept
 {
     const std::uint32_t serial = serialOf(stamp_);
+    const PassGap gap = kind == PlayHistory::Kind::audio ? gap_ : PassGap::none;
     const bool continues = noted_ && kind == lastKind_ && serial == lastSerial_ && wraps_ == lastWraps_ &&
+                           gap == lastGap_ &&
                            (kind != PlayHistory::Kind::audio ||
                             (std::abs(position_ - expectedPosition_) < kSamePlace && step_ == expectedStep_));
     if (continues)
         return;
-    history_.append({outputFrame, position_, step_, serial, kind, wraps_});
+    history_.append({outputFrame, position_, step_, serial, kind, wraps_, gap});
     lastKind_ = kind;
+    lastGap_ = gap;
     lastWraps_ = wraps_;
     lastSerial_ = serial;
     noted_ = true;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "models/pass_gaps.h"
 #include "models/tempo_setting.h"
 #include "platform/audio/audio_decoder.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/loop_region.h"
 #include "platform/audio/looping_reader.h"
+#include "platform/audio/pass_gap_source.h"
 #include "platform/audio/play_history.h"
 #include "platform/audio/spsc_queue.h"
 
@@ -38,6 +40,11 @@ class TempoStage;
 // within 100 ms, without a gap. At 100 % and 0 cents no stage runs: the blocks
 // hold the decoder's samples bit for bit.
 //
+// Between passes the decoder may put a gap (a rest, a count-in) made on the
+// spot: blocks in which the track stands still at A. A pass that is to end
+// the playback stops the output at the wrap instead (parked), until the
+// control side pauses it.
+//
 // The control side (seek, region, tempo, volume, cursor) belongs to one thread,
 // render() to the output's thread.
 class PlaybackStream final : public AudioRenderer {
@@ -51,10 +58,14 @@ public:
     const AudioFormat& format() const { return format_; }
     std::int64_t length() const { return length_; }
 
+    enum class Start { atOnce, afterCountIn };
     // Moves to the frame (clamped to the track); returns when the decoder
-    // stands there. Throws AudioError when the file fails or the decoder does
-    // not become free within the timeout.
-    void seek(std::int64_t frame);
+    // stands there. After a count-in, the track's audio starts one beat after
+    // the last click. Throws AudioError when the file fails or the decoder
+    // does not become free within the timeout.
+    void seek(std::int64_t frame, Start start = Start::atOnce);
+    // Where the latest seek put playback.
+    std::int64_t standing() const { return standing_; }
     // Returns when the decoder has taken the region: whether it loops.
     bool setLoopRegion(const LoopRegion& region);
     // Returns when the decoder has taken the setting.
@@ -63,6 +74,11 @@ public:
     // the pass before it plays out at the tempo it had. Without a loop it waits
     // for one; setTempo() and seek() let it go.
     void setTempoAtNextWrap(const TempoSetting& tempo);
+    // The rest and the count-in at every wrap the decoder has not reached yet
+    // (and the count-in's clicks for the next seek that asks for one).
+    void setPassGaps(const PassGaps& gaps);
+    // The output stops at the next wrap it reaches, parked at A. It acts once.
+    void pauseAtNextWrap(bool on);
     // Whether an output is pulling: changes made while it does keep the audio
     // it is about to play.
     void setRunning(bool running);
@@ -72,10 +88,20 @@ public:
         std::int64_t position = 0;
         bool ended = false;  // the last frame of the track has been heard
         std::uint64_t wraps = 0;  // loop wraps heard so far
+        PassGap gap = PassGap::none;
+        bool parked = false;  // a pass ended at B and the output stands at A
     };
     // Where playback stands after `playedFrames` output frames have been
     // heard. Until audio of the latest seek is heard, that is the seek target.
     Cursor cursor(std::int64_t playedFrames) const;
+    // What started being heard after output frame `after`, up to and with
+    // `playedFrames`, in order: the wraps heard so far with each, and the gap
+    // (none: the track's audio, or audio from before the latest seek).
+    struct Heard {
+        std::uint64_t wraps = 0;
+        PassGap gap = PassGap::none;
+    };
+    std::vector<Heard> heardBetween(std::int64_t after, std::int64_t playedFrames) const;
 
     int render(float* destination, int frames, Pacing pacing) noexcept override;
 
@@ -88,6 +114,7 @@ private:
         int frames = 0;
         bool endOfStream = false;
         bool wrapped = false;  // starts a new pass of the loop
+        PassGap gap = PassGap::none;
         float* samples = nullptr;
     };
     // What the decoder thread remembers of a block it queued.
@@ -97,6 +124,7 @@ private:
         double start = 0;
         int frames = 0;
         bool wrapped = false;
+        bool gap = false;
         const float* samples = nullptr;
     };
     // Where a change replaces queued audio, and the start of what it replaces:
@@ -122,6 +150,10 @@ private:
     int fillStretched(Block& block);
     void feedStage();
     void applyTempoAtWrap();
+    bool atPassStart(bool firstOfStamp);
+    bool gapsAtWrap() const;
+    void planGap(bool rest, bool countIn, double place);
+    int fillGap(Block& block);
     void crossfade(Block& block);
     void remember(const Block& block);
     Block* blockToFill();
@@ -156,6 +188,9 @@ private:
     bool stageInUse_ = false;
     TempoSetting tempo_;
     std::optional<TempoSetting> tempoAtWrap_;
+    PassGaps gaps_;
+    PassGapSource gapSource_;
+    double gapPlace_ = 0;  // where the track stands still during the gap
     bool finishingPass_ = false;  // the stage lets the pass out before the tempo changes
     LoopRegion region_;
     bool regionLoops_ = false;
@@ -196,6 +231,7 @@ private:
     std::atomic<std::uint64_t> cutSequence_{0};   // older stamps' blocks from here on are stale
     std::atomic<std::uint64_t> taken_{0};         // output -> decoder: the last block played
     std::atomic<bool> running_{false};
+    std::atomic<bool> pauseAtWrap_{false};
     std::atomic<float> volume_{1.0f};
     PlayHistory history_;
     std::mutex audioMutex_;
@@ -208,6 +244,9 @@ private:
     Block* current_ = nullptr;
     int currentOffset_ = 0;
     bool ended_ = false;
+    bool parked_ = false;
+    PassGap gap_ = PassGap::none;  // of the block being played
+    PassGap lastGap_ = PassGap::none;
     std::int64_t rendered_ = 0;
     bool noted_ = false;
     PlayHistory::Kind lastKind_ = PlayHistory::Kind::silence;
