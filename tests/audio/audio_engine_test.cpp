@@ -335,6 +335,39 @@ TEST(AudioEngine, PacedCaptureHearsTheTrackInRealTime)
     EXPECT_NE(found, heard.end());
 }
 
+// The decoder refills the ring only now and then, while the output plays on at the
+// device's pace: a seek into a ring full of older audio must not leave the output
+// waiting for the new audio, playing or paused at the seek.
+TEST(AudioEngine, PacedCaptureHearsEverySampleAfterASeekIntoAFullRing)
+{
+    struct SeekCase {
+        const char* name;
+        bool pausedAtSeek;
+    };
+    const SeekCase cases[] = {{"while playing", false}, {"while paused", true}};
+    const auto reference = test::decodeAll(chirpPath("wav"));
+    for (const SeekCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* output = new PacedCaptureOutput;
+        AudioEngine engine{std::unique_ptr<AudioOutput>(output)};
+        QSignalSpy completed(&engine, &AudioComponent::completed);
+        engine.setSource(chirp("wav"));
+        engine.resume();
+        QTest::qWait(1000);  // far longer than the ring takes to fill
+        if (c.pausedAtSeek)
+            engine.pause();
+        engine.seek(1500ms);
+        if (c.pausedAtSeek) {
+            QTest::qWait(300);
+            engine.resume();
+        }
+        ASSERT_TRUE(completed.wait(10000));
+        const auto heard = output->captured();
+        const auto rest = slice(reference, 66150, 132300);
+        EXPECT_NE(std::search(heard.begin(), heard.end(), rest.begin(), rest.end()), heard.end());
+    }
+}
+
 // ---- the gapless loop region ----
 
 // The bounds in seconds that lie `nudge` frames off the given frames: the
@@ -390,6 +423,29 @@ TEST(AudioEngineLoop, OutputIsTheRegionRepeated)
             }
         }
     }
+}
+
+// A loop of 10 ms makes every block of the ring that short: the decoder's pauses
+// must follow the audio really queued, or the device runs dry between refills.
+TEST(AudioEngineLoop, PacedCaptureHearsATinyLoopWithoutAGap)
+{
+    const auto reference = test::decodeAll(chirpPath("wav"));
+    auto* output = new PacedCaptureOutput;
+    AudioEngine engine{std::unique_ptr<AudioOutput>(output)};
+    engine.setSource(chirp("wav"));
+    const int rate = engine.sourceFormat()->sampleRate;
+    const std::int64_t a = rate / 2;
+    const std::int64_t b = a + rate / 100;
+    engine.setLoopRegion(boundsAround(a, b, rate));
+    engine.seek(500ms);
+    engine.resume();
+    QTest::qWait(2000);
+    engine.stop();
+    std::vector<float> passes;
+    for (int pass = 0; pass < 120; ++pass)
+        append(passes, slice(reference, a, b));
+    const auto heard = output->captured();
+    EXPECT_NE(std::search(heard.begin(), heard.end(), passes.begin(), passes.end()), heard.end());
 }
 
 TEST(AudioEngineLoop, PositionsFollowTheWrapAndEveryWrapIsToldBeforeThem)

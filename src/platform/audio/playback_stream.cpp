@@ -26,9 +26,18 @@ constexpr std::int64_t kChangeLeadFrames = kBlockFrames;
 constexpr std::int64_t kStretchedChangeLeadFrames = 2 * kBlockFrames;
 // Stretched audio meets other audio in a crossfade of 10 ms.
 constexpr int kCrossfadesPerSecond = 100;
-// The output's callback must not signal the decoder, so the decoder looks for
-// free blocks this often.
-constexpr auto kDecoderPoll = 10ms;
+// The output's callback must not signal the decoder, so the decoder sleeps
+// while the output plays this share of the audio queued, then refills: half
+// leaves the output as much again to play while the decoder catches up.
+constexpr double kRefillAfterShare = 0.5;
+// An output that was held up catches up in a burst, faster than real time: the
+// decoder looks at least this often.
+constexpr auto kLongestRefillWait = 100ms;
+// Stale blocks queued (after a seek or a change) are freed by the output's next
+// callback, while it plays the first new block: the decoder looks again this soon.
+constexpr auto kStaleQueueWait = 5ms;
+// How long the decoder lets a control call that waits for the lock go first.
+constexpr auto kControlYield = 10ms;
 // A control call waits this long for the decoder thread.
 constexpr auto kDecoderTimeout = 30s;
 // A waiting output gives up after this and plays silence.
@@ -178,7 +187,11 @@ void PlaybackStream::pauseAtNextWrap(bool on)
 
 void PlaybackStream::setRunning(bool running)
 {
+    // Under the lock: a decoder that saw the output standing waits for this.
+    auto lock = lockDecoder();
     running_.store(running);
+    lock.unlock();
+    wake_.notify_one();
 }
 
 void PlaybackStream::setVolume(float volume)
@@ -223,7 +236,7 @@ void PlaybackStream::decodeLoop() noexcept
     std::unique_lock lock(mutex_);
     while (!quit_) {
         if (controlWaiting_.load())
-            wake_.wait_for(lock, kDecoderPoll, [this] { return !controlWaiting_.load() || quit_; });
+            wake_.wait_for(lock, kControlYield, [this] { return !controlWaiting_.load() || quit_; });
         const bool worked = applyChanges();
         const bool produced = produceBlock();
         if (produced) {
@@ -232,9 +245,39 @@ void PlaybackStream::decodeLoop() noexcept
             audioReady_.notify_all();
             lock.lock();
         } else if (!worked) {
-            wake_.wait_for(lock, kDecoderPoll);
+            waitForRoom(lock);
         }
     }
+}
+
+// Nothing to make until the output frees blocks, and it cannot say when it
+// does: the wait is computed from the frames actually queued (blocks may be
+// short, at a loop's end), so the output never runs dry in the meantime. A
+// control call, a start of the output and a starving offline output wake the
+// decoder early; with the end queued or the output standing only they do.
+void PlaybackStream::waitForRoom(std::unique_lock<std::timed_mutex>& lock)
+{
+    if (endQueued_ || !running_.load()) {
+        wake_.wait(lock);
+        return;
+    }
+    std::int64_t live = 0;
+    std::size_t liveBlocks = 0;
+    for (const Queued& queued : queued_) {
+        if (isLive(queued)) {
+            live += queued.frames;
+            ++liveBlocks;
+        }
+    }
+    // Besides the live blocks, the spare and the one the output plays: the others
+    // in the ring are stale.
+    if (liveBlocks + 2 < kBlockCount) {
+        wake_.wait_for(lock, kStaleQueueWait);
+        return;
+    }
+    const auto playing = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(kRefillAfterShare * static_cast<double>(live) / format_.sampleRate));
+    wake_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(playing, kLongestRefillWait));
 }
 
 bool PlaybackStream::applyChanges()
@@ -698,8 +741,11 @@ void PlaybackStream::releaseBlock() noexcept
     current_ = nullptr;
 }
 
+// Only an offline output waits, so it may take the decoder's lock: that way
+// the wake-up cannot fall between the decoder's look at the queue and its wait.
 bool PlaybackStream::waitForAudio() noexcept
 {
+    { const std::lock_guard decoderLock(mutex_); }
     wake_.notify_one();
     std::unique_lock lock(audioMutex_);
     return audioReady_.wait_for(lock, kAudioWaitLimit, [this] { return !filled_.empty(); });

@@ -80,7 +80,7 @@ public:
     // The output stops at the next wrap it reaches, parked at A. It acts once.
     void pauseAtNextWrap(bool on);
     // Whether an output is pulling: changes made while it does keep the audio
-    // it is about to play.
+    // it is about to play. While none does, the decoder leaves a full ring be.
     void setRunning(bool running);
     void setVolume(float volume);
 
@@ -140,6 +140,7 @@ private:
     // Decoder thread (and the control side under the lock).
     void decodeLoop() noexcept;
     bool applyChanges();
+    void waitForRoom(std::unique_lock<std::timed_mutex>& lock);
     bool queueOutlivesRegion() const;
     void switchOver();
     std::optional<Cut> pickCut() const;
