@@ -9,4 +9,9 @@ for bench in "$build"/bin/bench_*; do
   echo "== $(basename "$bench")"
   "$bench" || status=1
 done
+# Benchmarks that drive the built program from outside, with the Release build as their argument.
+for script in "$(dirname "$0")"/../bench/*.sh; do
+  echo "== $(basename "$script" .sh)"
+  "$script" "$build" || status=1
+done
 exit $status

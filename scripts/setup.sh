@@ -6,7 +6,9 @@
 #   scripts/setup.sh fixtures   also the ffmpeg CLI (to regenerate audio fixtures)
 #   scripts/setup.sh display    also Xvfb and tools for the start-up test, screenshots and UI benchmarks
 #   scripts/setup.sh fuzz       also clang 14 with its libFuzzer runtime
-#   scripts/setup.sh bench      also the peers the benchmarks measure against (never linked into the player)
+#   scripts/setup.sh bench      also the peers the benchmarks measure against (never linked into the player:
+#                               LevelDB, the mpv player), a window manager and xdotool to show and minimise
+#                               windows, and perf to profile
 set -euo pipefail
 
 packages=(
@@ -27,7 +29,7 @@ for extra in "$@"; do
     fixtures) packages+=(ffmpeg) ;;
     display)  packages+=(xvfb xdotool imagemagick x11-utils libx11-dev) ;;
     fuzz)     packages+=(clang-14 libclang-rt-14-dev) ;;
-    bench)    packages+=(libleveldb-dev) ;;
+    bench)    packages+=(libleveldb-dev mpv twm xfonts-75dpi xdotool x11-utils linux-perf) ;;
     *) echo "setup.sh: unknown extra '$extra' (fixtures, display, fuzz, bench)" >&2; exit 2 ;;
   esac
 done
