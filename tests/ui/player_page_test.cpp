@@ -427,6 +427,27 @@ TEST_F(PlayerPageTest, PositionReportsRedrawOnlyTheSeekBarAndTheTimeLine)
     EXPECT_NEAR(page->seekBar()->paintValues().progress, 2.904 / 185.0, 1e-9);
 }
 
+// Nobody sees a minimised window: its reports still reach the controller, but the
+// page paints them only once the window is back.
+TEST_F(PlayerPageTest, AMinimisedWindowPaintsNoPositionAndCatchesUpWhenRestored)
+{
+    makePage();
+    loadOneTrack();
+    app->showMinimized();
+    flush();
+    ASSERT_TRUE(app->isMinimized());
+    audio->reportPosition(milliseconds(65'900));
+    flush();
+    EXPECT_EQ(controller().position.value(), milliseconds(65'900));
+    EXPECT_EQ(page->timeLabel()->text(), QStringLiteral("00:00 / 03:05"));
+    EXPECT_EQ(page->seekBar()->paintValues().progress, 0.0);
+
+    app->showNormal();
+    flush();
+    EXPECT_EQ(page->timeLabel()->text(), QStringLiteral("01:05 / 03:05"));
+    EXPECT_NEAR(page->seekBar()->paintValues().progress, 65.9 / 185.0, 1e-9);
+}
+
 TEST_F(PlayerPageTest, AFailingCallIsOneLineOnStderrAndThePageStaysUsable)
 {
     makePage();

@@ -29,8 +29,10 @@
 #include "ui/widgets/message_banner.h"
 #include "ui/widgets/playback_state_icon.h"
 #include "ui/widgets/slot_panel.h"
+#include "ui/widgets/steady_label.h"
 #include "ui/widgets/tempo_row.h"
 #include "ui/widgets/waveform_strip.h"
+#include "ui/widgets/window_sight.h"
 #include "utils/guard.h"
 #include "utils/time_utils.h"
 
@@ -162,6 +164,10 @@ PlayerPage::PlayerPage(StorageService& storage, Dialogs& dialogs, AlertDialogs& 
     column->addWidget(buildAppBar());
     column->addWidget(buildBody(), 1);
     wireSlotPanels();
+    sight_ = new WindowSight(*this, [this] {
+        _paintPosition();
+        _paintStopwatch();
+    });
     listenToTheController();
     new ShortcutDispatcher(*this, playerShortcuts());
     redraw();
@@ -281,8 +287,8 @@ QWidget* PlayerPage::buildControlsCard(QWidget* parent)
 
     auto* times = new QHBoxLayout;
     times->setSpacing(kTimeGap);
-    time_ = new QLabel(card);
-    stopwatch_ = new QLabel(card);
+    time_ = new SteadyLabel(card);
+    stopwatch_ = new SteadyLabel(card);
     times->addWidget(time_);
     times->addWidget(stopwatch_);
     times->addStretch(1);
@@ -485,7 +491,15 @@ void PlayerPage::_showPlaybackState()
     }
 }
 
+// Position reports come once per display frame: while nobody can see the page they
+// paint nothing, and it catches up when it is seen again.
 void PlayerPage::_showPosition()
+{
+    if (sight_->seen())
+        _paintPosition();
+}
+
+void PlayerPage::_paintPosition()
 {
     const microseconds position = _controller->position.value();
     const std::optional<microseconds>& duration = _controller->duration.value();
@@ -495,12 +509,30 @@ void PlayerPage::_showPosition()
     waveformStrip_->setPosition(position);
     loopMagnifier_->setDuration(duration);
     loopMagnifier_->setPosition(position);
-    time_->setText(formatDuration(position) + QStringLiteral(" / ") + formatDuration(duration.value_or(microseconds{0})));
+    // The line shows whole seconds: most reports leave its text as it is.
+    const microseconds length = duration.value_or(microseconds{0});
+    const std::pair shownSeconds{std::chrono::duration_cast<std::chrono::seconds>(position),
+                                 std::chrono::duration_cast<std::chrono::seconds>(length)};
+    if (shownSeconds == timeLineSeconds_)
+        return;
+    timeLineSeconds_ = shownSeconds;
+    time_->setSteadyText(formatDuration(position) + QStringLiteral(" / ") + formatDuration(length));
 }
 
 void PlayerPage::_showStopwatch()
 {
-    stopwatch_->setText(QStringLiteral("Stopuhr: ") + formatDuration(_controller->stopwatchElapsed.value()));
+    if (sight_->seen())
+        _paintStopwatch();
+}
+
+void PlayerPage::_paintStopwatch()
+{
+    const microseconds elapsed = _controller->stopwatchElapsed.value();
+    const auto shownSeconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+    if (shownSeconds == stopwatchSeconds_)
+        return;
+    stopwatchSeconds_ = shownSeconds;
+    stopwatch_->setSteadyText(QStringLiteral("Stopuhr: ") + formatDuration(elapsed));
 }
 
 void PlayerPage::_showVolume()

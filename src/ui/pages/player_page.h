@@ -1,9 +1,14 @@
 #pragma once
 
+#include "ui/widgets/steady_label.h"
+
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QCheckBox;
@@ -29,6 +34,7 @@ class SlotArea;
 class TempoRow;
 class StorageService;
 class WaveformStrip;
+class WindowSight;
 
 // Makes the player instance of the audio component (the engine in the program, a fake
 // in tests).
@@ -109,7 +115,9 @@ private:
     void _showTrack();
     void _showPlaybackState();
     void _showPosition();
+    void _paintPosition();
     void _showStopwatch();
+    void _paintStopwatch();
     void _showVolume();
     void _showTempo();
     void _showLoop();
@@ -141,8 +149,8 @@ private:
     ElidedLabel* title_ = nullptr;
     WaveformStrip* waveformStrip_ = nullptr;
     ABSeekBar* seekBar_ = nullptr;
-    QLabel* time_ = nullptr;
-    QLabel* stopwatch_ = nullptr;
+    SteadyLabel* time_ = nullptr;
+    SteadyLabel* stopwatch_ = nullptr;
     QPushButton* play_ = nullptr;
     QPushButton* pause_ = nullptr;
     QPushButton* stop_ = nullptr;
@@ -154,6 +162,10 @@ private:
     QPushButton* setB_ = nullptr;
     LoopMagnifier* loopMagnifier_ = nullptr;
     SlotArea* slotArea_ = nullptr;
+    WindowSight* sight_ = nullptr;
+    // The whole seconds the time line (position, duration) and the stopwatch show.
+    std::optional<std::pair<std::chrono::seconds, std::chrono::seconds>> timeLineSeconds_;
+    std::optional<std::chrono::seconds> stopwatchSeconds_;
 };
 
 }  // namespace orvanta
