@@ -19,7 +19,9 @@
 #include "services/library_service.h"
 #include "services/loop_db_service.h"
 #include "services/practice_log_service.h"
+#include "services/sections_service.h"
 #include "services/storage_service.h"
+#include "services/waveform/waveform_service.h"
 #include "ui/controllers/player_controller.h"
 
 #include <tarnel/tarnel.h>
@@ -225,7 +227,8 @@ PlayerRun loopWithController(const fs::path& file, const LoopPoints& loop, int s
         std::make_unique<LibraryService>(AndroidFilePermissionService{}, dialogs),
         std::make_unique<LoopDbService>(storage, AndroidFilePermissionService{}, dialogs),
         std::make_unique<DravikDbConverterService>(AndroidFilePermissionService{}, dialogs), storage,
-        std::make_unique<PracticeLogService>(storage, dialogs));
+        std::make_unique<PracticeLogService>(storage, dialogs),
+        std::make_unique<WaveformService>(folder.filePath("cache")), std::make_unique<SectionsService>(storage));
     dialogs.answer(qPath(file));
     controller.pickFiles(1);
     controller.selectTrack(0, 1);

@@ -3,6 +3,7 @@
 #include "services/box_value_conversion.h"
 #include "services/practice_log_box.h"
 #include "services/preferences_box.h"
+#include "services/sections_box.h"
 #include "services/track_key.h"
 #include "services/track_loop_box.h"
 #include "services/track_playback_box.h"
@@ -38,6 +39,7 @@ struct StorageService::Boxes {
     std::optional<PracticeLogBox> practiceLog;
     std::optional<TrackPlaybackBox> trackPlayback;
     std::optional<PreferencesBox> preferences;
+    std::optional<SectionsBox> sections;
 
     TrackLoopBox& loops()
     {
@@ -177,6 +179,15 @@ PreferencesBox& StorageService::preferences()
         _boxes->preferences.emplace(_store.openBox("preferences"));
     }
     return *_boxes->preferences;
+}
+
+SectionsBox& StorageService::sections()
+{
+    if (!_boxes->sections) {
+        opened(_boxes->settings);
+        _boxes->sections.emplace(_store.openBox("sections"));
+    }
+    return *_boxes->sections;
 }
 
 QString StorageService::_extractFilenameFromTrackKey(const QString& trackKey)

@@ -19,11 +19,13 @@ namespace orvanta {
 
 class PracticeLogBox;
 class PreferencesBox;
+class SectionsBox;
 
 // The one place that reads and writes what the user sets: slot sources, last
 // selections, loops per track key, volume and the play-from-A option, kept in the
 // boxes "directories", "tracks", "lastSelected" and "settings" of the box store, and
-// the speed and pitch per track key in the box "trackplayback".
+// the speed and pitch per track key in the box "trackplayback"; the sections per track
+// key in the box "sections".
 // Reads are served from memory; every save returns once its record is in the box
 // file and throws the store's error when that write fails.
 //
@@ -67,6 +69,10 @@ public:
     // The box of the program's own screen choices, opened on first use like the practice
     // log's; throws the store's error when it cannot be opened.
     PreferencesBox& preferences();
+
+    // The box of the tracks' sections, opened on first use like the practice log's;
+    // throws the store's error when it cannot be opened.
+    SectionsBox& sections();
 
     static QString _extractFilenameFromTrackKey(const QString& trackKey);
 

@@ -12,6 +12,7 @@
 #include "services/library_service.h"
 #include "services/loop_db_service.h"
 #include "services/practice_log_service.h"
+#include "services/sections_service.h"
 #include "services/storage_service.h"
 #include "services/waveform/waveform_service.h"
 #include "ui/controllers/player_controller.h"
@@ -58,7 +59,7 @@ public:
             std::make_unique<LoopDbService>(storage, AndroidFilePermissionService{}, dialogs),
             std::make_unique<DravikDbConverterService>(AndroidFilePermissionService{}, dialogs), storage,
             std::make_unique<PracticeLogService>(storage, dialogs, [this] { return localNow(); }),
-            std::make_unique<WaveformService>(qstr(dir / "cache")),
+            std::make_unique<WaveformService>(qstr(dir / "cache")), std::make_unique<SectionsService>(storage),
             std::move(timeSource));
         changes = 0;
         QObject::connect(controller.get(), &PlayerController::changed, [this] { ++changes; });

@@ -4,6 +4,7 @@
 #include "services/library_service.h"
 #include "services/preferences_box.h"
 #include "services/refused_paths.h"
+#include "services/sections_service.h"
 #include "services/storage_service.h"
 #include "services/waveform/waveform_service.h"
 #include "ui/controllers/loop_region_keeper.h"
@@ -57,7 +58,8 @@ PlayerController::PlayerController(std::unique_ptr<AudioPlayerService> audioServ
                                    std::unique_ptr<DravikDbConverterService> dravikDbConverterService,
                                    StorageService& storageService,
                                    std::unique_ptr<PracticeLogService> practiceLogService,
-                                   std::unique_ptr<WaveformService> waveformService, std::unique_ptr<TimeSource> time)
+                                   std::unique_ptr<WaveformService> waveformService,
+                                   std::unique_ptr<SectionsService> sectionsService, std::unique_ptr<TimeSource> time)
     : _time(time ? std::move(time) : std::make_unique<QtTimeSource>()),
       storageService(storageService),
       libraryService(std::move(libraryService)),
@@ -67,6 +69,7 @@ PlayerController::PlayerController(std::unique_ptr<AudioPlayerService> audioServ
       dravikDbConverterService(std::move(dravikDbConverterService)),
       practiceLogService(std::move(practiceLogService)),
       waveformService(std::move(waveformService)),
+      sectionsService(std::move(sectionsService)),
       _loopRegion(std::make_unique<LoopRegionKeeper>(*this->audioService))
 {
     for (int slot : kSlotNumbers)
@@ -289,6 +292,7 @@ void PlayerController::_loadTrack(const TrackItemPtr& track, bool autoPlay)
         storageService.saveLastSelected(track->slot, track->key);
         loop.set(storageService.getTrackLoopIgnoringSlot(track->key));
         tempo.set(storageService.getTrackTempoIgnoringSlot(track->key));
+        _showSectionsOf(track->key);
         _trackChanged = true;
         _manualSeek = false;
         _hasPlayed = false;
@@ -333,6 +337,7 @@ void PlayerController::dispose()
     tempo.dispose();
     waveform.dispose();
     showWaveform.dispose();
+    sections.dispose();
     _settleTimer.reset();
 }
 
@@ -622,6 +627,59 @@ void PlayerController::_applyTempo(const TempoSetting& wanted)
     storageService.saveTrackTempo(_currentTrack->key, setting);
     _attempt(QStringLiteral("Tempo konnte nicht geändert werden: "), [this, &setting] { audioService->setTempo(setting); });
     _announce();
+}
+
+// ---- sections -----------------------------------------------------------------------
+
+// A sections box that cannot be read (a disk failure) costs only the sections: the
+// track still loads.
+void PlayerController::_showSectionsOf(const QString& trackKey)
+{
+    sections.set({});
+    guarded([&] { sections.set(sectionsService->sectionsFor(trackKey)); });
+}
+
+void PlayerController::_changeSections(const std::function<SectionList()>& change)
+{
+    errorMessage.reset();
+    _attempt(QStringLiteral("Abschnitte konnten nicht gespeichert werden: "), [&] { sections.set(change()); });
+    _announce();
+}
+
+void PlayerController::saveSection(const QString& name)
+{
+    if (_disposed || !_currentTrack)
+        return;
+    const TrackLoop& current = *loop.value();
+    _changeSections([&] { return sectionsService->save(_currentTrack->key, name, current.a, current.b); });
+}
+
+void PlayerController::pickSection(const QString& name)
+{
+    if (_disposed || !_currentTrack)
+        return;
+    if (const Section* picked = findSection(sections.value(), name))
+        updateLoop(picked->a, picked->b, true);
+}
+
+bool PlayerController::renameSection(const QString& name, const QString& newName)
+{
+    if (_disposed || !_currentTrack)
+        return false;
+    bool renamed = false;
+    _changeSections([&] {
+        std::optional<SectionList> changed = sectionsService->rename(_currentTrack->key, name, newName);
+        renamed = changed.has_value();
+        return changed ? std::move(*changed) : sections.value();
+    });
+    return renamed;
+}
+
+void PlayerController::deleteSection(const QString& name)
+{
+    if (_disposed || !_currentTrack)
+        return;
+    _changeSections([&] { return sectionsService->remove(_currentTrack->key, name); });
 }
 
 // ---- the waveform -------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "models/import_stats.h"
 #include "models/peak_span.h"
+#include "models/section.h"
 #include "models/tempo_setting.h"
 #include "models/track_item.h"
 #include "models/track_loop.h"
@@ -32,6 +33,7 @@ namespace orvanta {
 class AudioPlayerService;
 class LibraryService;
 class LoopRegionKeeper;
+class SectionsService;
 class StorageService;
 class WaveformService;
 
@@ -52,7 +54,8 @@ public:
                      std::unique_ptr<LibraryService> libraryService, std::unique_ptr<LoopDbService> loopDbService,
                      std::unique_ptr<DravikDbConverterService> dravikDbConverterService,
                      StorageService& storageService, std::unique_ptr<PracticeLogService> practiceLogService,
-                     std::unique_ptr<WaveformService> waveformService, std::unique_ptr<TimeSource> time = nullptr);
+                     std::unique_ptr<WaveformService> waveformService,
+                     std::unique_ptr<SectionsService> sectionsService, std::unique_ptr<TimeSource> time = nullptr);
     ~PlayerController() override;
 
     // Observable values, in declaration order.
@@ -69,6 +72,8 @@ public:
     ObservableValue<PeakSpanPtr> waveform{nullptr};
     // Whether the page shows the waveform strip; a choice kept in the preferences.
     ObservableValue<bool> showWaveform{true};
+    // The loaded track's sections in their order; none without a track.
+    ObservableValue<SectionList> sections{SectionList{}};
 
     // The last error to show; the page clears it when the user confirms it.
     std::optional<QString> errorMessage;
@@ -129,6 +134,17 @@ public:
 
     static double _quantizeSeconds(double seconds);
 
+    // The loaded track's sections; without a track they do nothing. A failed write
+    // becomes a German errorMessage and changes nothing.
+    // Keeps the current A and B under the name (an empty one gets a proposed name, an
+    // existing one its new A and B).
+    void saveSection(const QString& name);
+    // Makes the section the loop and enables it, exactly as updateLoop does.
+    void pickSection(const QString& name);
+    // Whether the section now has the new name; an empty or taken name is refused.
+    bool renameSection(const QString& name, const QString& newName);
+    void deleteSection(const QString& name);
+
     // The loop exchange. Each yields nullopt when a dialog was cancelled and lets the
     // services' errors through; the import re-reads the loaded track's loop afterwards.
     std::optional<ImportResult> importLoops(bool filenameOnly, bool replace);
@@ -165,6 +181,8 @@ private:
     void _finishLoopJump(microseconds target);
     void _seekToLoopStartIfNeeded();
     void _applyTempo(const TempoSetting& wanted);
+    void _showSectionsOf(const QString& trackKey);
+    void _changeSections(const std::function<SectionList()>& change);
 
     void _startStopwatch();
     void _pauseStopwatch();
@@ -182,6 +200,7 @@ private:
     std::unique_ptr<DravikDbConverterService> dravikDbConverterService;
     std::unique_ptr<PracticeLogService> practiceLogService;
     std::unique_ptr<WaveformService> waveformService;
+    std::unique_ptr<SectionsService> sectionsService;
     std::unique_ptr<LoopRegionKeeper> _loopRegion;
     ObservableValue<TrackLoopPtr>::ListenerId _loopRegionListener = -1;
 

@@ -9,6 +9,7 @@
 #include "services/library_service.h"
 #include "services/loop_db_service.h"
 #include "services/practice_log_service.h"
+#include "services/sections_service.h"
 #include "services/waveform/waveform_service.h"
 #include "ui/controllers/player_controller.h"
 #include "ui/alert_dialogs.h"
@@ -90,10 +91,12 @@ std::unique_ptr<PlayerController> composeController(StorageService& storage, Dia
         std::make_unique<DravikDbConverterService>(AndroidFilePermissionService{}, dialogs);
     auto practiceLogService = std::make_unique<PracticeLogService>(storage, dialogs);
     auto waveformService = std::make_unique<WaveformService>(waveformCacheFolder());
+    auto sectionsService = std::make_unique<SectionsService>(storage);
     return std::make_unique<PlayerController>(std::move(audioService), std::move(csvConverterService),
                                               std::move(libraryService), std::move(loopDbService),
                                               std::move(dravikDbConverterService), storage,
-                                              std::move(practiceLogService), std::move(waveformService));
+                                              std::move(practiceLogService), std::move(waveformService),
+                                              std::move(sectionsService));
 }
 
 // A typed number: "," counts as the decimal point; only finite numbers count, because
