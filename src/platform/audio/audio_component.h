@@ -45,8 +45,8 @@ public:
     virtual void setTempo(const TempoSetting& tempo) = 0;
     // Speed and pitch from the next loop wrap on that playback has not yet
     // passed: the pass before it plays out at the tempo it had, the next one
-    // starts at A with the new one. Audio about 0.7 s ahead is prepared, so a
-    // wrap closer than that is passed already. Without a loop it waits for one;
+    // starts at A with the new one. Audio up to about 0.7 s ahead is prepared, so
+    // a wrap closer than that may be passed already. Without a loop it waits for one;
     // setTempo, seek and setSource let it go.
     virtual void setTempoAtNextWrap(const TempoSetting& tempo) = 0;
     virtual void dispose() = 0;
