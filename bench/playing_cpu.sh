@@ -48,7 +48,9 @@ exec 3< <(Xvfb -displayfd 1 -screen 0 1400x900x24 -nolisten tcp 2>/dev/null)
 pids+=($!)
 read -r -t 10 display <&3 || { echo "playing_cpu: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"
-twm >/dev/null 2>&1 &
+# New windows are placed at once, not where the user would click.
+printf 'RandomPlacement\n' >"$work/twmrc"
+twm -f "$work/twmrc" >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 if ! kill -0 "${pids[-1]}" 2>/dev/null; then
