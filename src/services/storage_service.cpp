@@ -2,6 +2,7 @@
 
 #include "services/box_value_conversion.h"
 #include "services/practice_log_box.h"
+#include "services/practice_settings_box.h"
 #include "services/preferences_box.h"
 #include "services/sections_box.h"
 #include "services/track_key.h"
@@ -40,6 +41,7 @@ struct StorageService::Boxes {
     std::optional<TrackPlaybackBox> trackPlayback;
     std::optional<PreferencesBox> preferences;
     std::optional<SectionsBox> sections;
+    std::optional<PracticeSettingsBox> practiceSettings;
 
     TrackLoopBox& loops()
     {
@@ -188,6 +190,15 @@ SectionsBox& StorageService::sections()
         _boxes->sections.emplace(_store.openBox("sections"));
     }
     return *_boxes->sections;
+}
+
+PracticeSettingsBox& StorageService::practiceSettings()
+{
+    if (!_boxes->practiceSettings) {
+        opened(_boxes->settings);
+        _boxes->practiceSettings.emplace(_store.openBox("practicesettings"));
+    }
+    return *_boxes->practiceSettings;
 }
 
 QString StorageService::_extractFilenameFromTrackKey(const QString& trackKey)

@@ -18,6 +18,7 @@ class TarnelImpl;
 namespace orvanta {
 
 class PracticeLogBox;
+class PracticeSettingsBox;
 class PreferencesBox;
 class SectionsBox;
 
@@ -69,6 +70,9 @@ public:
     // The box of the program's own screen choices, opened on first use like the practice
     // log's; throws the store's error when it cannot be opened.
     PreferencesBox& preferences();
+    // The box of the practice tools' settings per track key, opened on first use like
+    // the practice log's; throws the store's error when it cannot be opened.
+    PracticeSettingsBox& practiceSettings();
 
     // The box of the tracks' sections, opened on first use like the practice log's;
     // throws the store's error when it cannot be opened.
