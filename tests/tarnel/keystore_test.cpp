@@ -78,7 +78,8 @@ TEST(SkipList, StaysOrderedThroughRandomInsertsAndRemovals)
     }
     // Compaction gathers the frames in no order: every present frame, once.
     std::vector<Frame*> inKeyOrder = keystore.frames();
-    std::vector<Frame*> inAnyOrder = keystore.framesInAnyOrder();
+    std::vector<Frame*> inAnyOrder{nullptr};
+    keystore.framesInAnyOrder(inAnyOrder);
     std::sort(inKeyOrder.begin(), inKeyOrder.end());
     std::sort(inAnyOrder.begin(), inAnyOrder.end());
     EXPECT_EQ(inAnyOrder, inKeyOrder);

@@ -129,8 +129,7 @@ void BoxImpl::compact()
     checkOpen();
     if (keystore_->deletedEntries() == 0)
         return;
-    // Compaction puts the frames in file order whatever order they come in.
-    backend_->compact(keystore_->framesInAnyOrder());
+    backend_->compact(*keystore_);
     keystore_->resetDeletedEntries();
 }
 

@@ -50,8 +50,9 @@ public:
     template <typename F> void forEach(F&& visit) const { index_.forEach(std::forward<F>(visit)); }
     // The frames in key order; the pointers stay valid until the index changes.
     std::vector<Frame*> frames();
-    // The frames in no particular order, gathered far faster than in key order.
-    std::vector<Frame*> framesInAnyOrder() { return index_.valuesInAnyOrder(); }
+    // The frames in no particular order, gathered far faster than in key order, into
+    // `frames` (whose room is reused).
+    void framesInAnyOrder(std::vector<Frame*>& frames) { index_.valuesInAnyOrder(frames); }
     std::size_t length() const { return index_.length(); }
     std::size_t pendingTransactions() const { return transactions_.size(); }
 

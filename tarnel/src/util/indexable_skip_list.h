@@ -131,19 +131,15 @@ public:
             visit(static_cast<const V&>(node->value()));
     }
 
-    // Every value, in no particular order. The nodes come from the table of present
-    // keys, whose slots name them ahead of time: their reads overlap (each node is
-    // fetched well before it is needed) instead of waiting one by one along the links.
-    std::vector<V*> valuesInAnyOrder()
+    // Every value, in no particular order, into `values` (whose room is reused). The
+    // nodes come from the table of present keys, whose slots name them ahead of time:
+    // their reads overlap (each node is fetched well before it is needed) instead of
+    // waiting one by one along the links.
+    void valuesInAnyOrder(std::vector<V*>& values)
     {
-        const std::vector<Node*> nodes = table_.nodes();
-        std::vector<V*> values(nodes.size());
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-            if (i + kFetchAhead < nodes.size())
-                __builtin_prefetch(nodes[i + kFetchAhead]);
-            values[i] = &nodes[i]->value();
-        }
-        return values;
+        values.clear();
+        values.reserve(length_);
+        table_.forEachNode([&values](Node* node) { values.push_back(&node->value()); });
     }
 
     std::size_t length() const { return length_; }
@@ -308,16 +304,15 @@ private:
             --count_;
         }
 
-        // The nodes in slot order.
-        std::vector<Node*> nodes() const
+        // Visits the nodes in slot order, fetching each well ahead of its turn.
+        template <typename F> void forEachNode(F&& visit) const
         {
-            std::vector<Node*> nodes;
-            nodes.reserve(count_);
-            for (const Slot& slot : slots_) {
-                if (slot.node != nullptr)
-                    nodes.push_back(slot.node);
+            for (std::size_t i = 0; i < slots_.size(); ++i) {
+                if (i + 2 * kFetchAhead < slots_.size())
+                    __builtin_prefetch(slots_[i + 2 * kFetchAhead].node);
+                if (slots_[i].node != nullptr)
+                    visit(slots_[i].node);
             }
-            return nodes;
         }
 
         void clear()

@@ -6,6 +6,7 @@
 #include "io/buffered_file_writer.h"
 #include "io/frame_io_helper.h"
 #include "tarnel/tarnel_error.h"
+#include "util/radix_sort.h"
 
 #include <algorithm>
 #include <iostream>
@@ -15,6 +16,9 @@ namespace tarnel {
 namespace {
 
 const char* const kUnexpectedEof = "Could not compact box: Unexpected EOF.";
+
+// How many frames ahead a walk over frames scattered through memory asks for the next ones.
+constexpr std::size_t kFetchAhead = 16;
 
 // A batch buffer grown beyond this (a large import) is not kept for the next batch.
 constexpr std::size_t kLargestKeptBuffer = 1 << 20;
@@ -164,25 +168,28 @@ void StorageBackendVm::cutFailedWrite()
     tailDirty_ = false;
 }
 
-std::vector<StorageBackendVm::LiveFrame> StorageBackendVm::inFileOrder(const std::vector<Frame*>& frames)
+// The live frames sorted by their place in the old file, into live_.
+void StorageBackendVm::gatherInFileOrder(Keystore& keystore)
 {
-    // The frames lie scattered through memory: each is fetched ahead of its turn.
-    constexpr std::size_t kFetchAhead = 16;
-    std::vector<LiveFrame> live;
-    live.reserve(frames.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        if (i + kFetchAhead < frames.size())
-            __builtin_prefetch(&frames[i + kFetchAhead]->offset);
-        Frame* frame = frames[i];
+    keystore.framesInAnyOrder(gathered_);
+    live_.clear();
+    live_.reserve(gathered_.size());
+    std::uint64_t lastOffset = 0;
+    for (std::size_t i = 0; i < gathered_.size(); ++i) {
+        // The frames lie scattered through memory: each is fetched ahead of its turn.
+        if (i + kFetchAhead < gathered_.size())
+            __builtin_prefetch(&gathered_[i + kFetchAhead]->offset);
+        Frame* frame = gathered_[i];
         // Frames still waiting to be written are appended after the compaction.
-        if (frame->offset >= 0)
-            live.push_back({static_cast<std::uint64_t>(frame->offset), frame->length, frame});
+        if (frame->offset >= 0) {
+            live_.push_back({static_cast<std::uint64_t>(frame->offset), frame->length, frame});
+            lastOffset = std::max(lastOffset, live_.back().offset);
+        }
     }
-    std::sort(live.begin(), live.end(), [](const LiveFrame& a, const LiveFrame& b) { return a.offset < b.offset; });
-    return live;
+    radixSort(live_, sortScratch_, lastOffset, [](const LiveFrame& frame) { return frame.offset; });
 }
 
-std::unique_ptr<File> StorageBackendVm::writeCompactionFile(std::vector<LiveFrame>& frames, std::uint64_t& newLength)
+std::unique_ptr<File> StorageBackendVm::writeCompactionFile(std::uint64_t& newLength)
 {
     auto compacted = fileSystem_.open(paths_.compactionFile, OpenMode::createTruncate);
     // A small box needs no full-size buffer: fresh memory is costly, and the volume
@@ -190,7 +197,7 @@ std::unique_ptr<File> StorageBackendVm::writeCompactionFile(std::vector<LiveFram
     BufferedFileReader reader(boxFile(), 0,
                               std::min<std::uint64_t>(BufferedFileReader::kDefaultBufferSize, writeOffset_));
     BufferedFileWriter writer(*compacted);
-    for (LiveFrame& live : frames) {
+    for (LiveFrame& live : live_) {
         if (live.offset < reader.offset() || !reader.skip(live.offset - reader.offset()))
             throw TarnelError(kUnexpectedEof);
         if (reader.loadBytes(live.length) < live.length)
@@ -213,17 +220,17 @@ std::unique_ptr<File> StorageBackendVm::writeCompactionFile(std::vector<LiveFram
     return compacted;
 }
 
-void StorageBackendVm::compact(const std::vector<Frame*>& frames)
+void StorageBackendVm::compact(Keystore& keystore)
 {
     if (compactionScheduled_)
         return;
     compactionScheduled_ = true;
     sync_.syncReadWrite([&] {
-        std::vector<LiveFrame> live = inFileOrder(frames);
+        gatherInFileOrder(keystore);
         std::uint64_t newLength = 0;
         std::unique_ptr<File> compacted;
         try {
-            compacted = writeCompactionFile(live, newLength);
+            compacted = writeCompactionFile(newLength);
             fileSystem_.rename(paths_.compactionFile, paths_.boxFile);
         } catch (...) {
             // The old box file was never closed and stays in use. An incomplete
@@ -240,9 +247,12 @@ void StorageBackendVm::compact(const std::vector<Frame*>& frames)
         writeOffset_ = newLength;
         tailDirty_ = false;
         std::uint64_t offset = 0;
-        for (const LiveFrame& frame : live) {
-            frame.frame->offset = static_cast<std::int64_t>(offset);
-            offset += frame.length;
+        for (std::size_t i = 0; i < live_.size(); ++i) {
+            // In file order the frames lie scattered through memory, as when gathered.
+            if (i + kFetchAhead < live_.size())
+                __builtin_prefetch(&live_[i + kFetchAhead].frame->offset, 1);
+            live_[i].frame->offset = static_cast<std::int64_t>(offset);
+            offset += live_[i].length;
         }
         compactionScheduled_ = false;
         syncFolderAfterCompaction();

@@ -66,9 +66,9 @@ public:
     // Appends an encoded batch. On failure the write offset stays where it was and
     // the bytes of the failed write are cut off again.
     void writeFrames(const EncodedBatch& batch);
-    // Rewrites the box file with only these frames (copied as raw bytes) and gives
-    // them their new offsets.
-    void compact(const std::vector<Frame*>& frames);
+    // Rewrites the box file with only the keystore's frames (copied as raw bytes) and
+    // gives them their new offsets.
+    void compact(Keystore& keystore);
     void clear();
     // Releases the files and deletes the lock file while still holding the lock.
     void close();
@@ -88,8 +88,8 @@ private:
         std::uint32_t length;
         Frame* frame;
     };
-    static std::vector<LiveFrame> inFileOrder(const std::vector<Frame*>& frames);
-    std::unique_ptr<File> writeCompactionFile(std::vector<LiveFrame>& frames, std::uint64_t& newLength);
+    void gatherInFileOrder(Keystore& keystore);
+    std::unique_ptr<File> writeCompactionFile(std::uint64_t& newLength);
     void syncFolderAfterCompaction();
 
     FileSystem& fileSystem_;
@@ -106,6 +106,11 @@ private:
     // off yet; the next write cuts them first.
     bool tailDirty_ = false;
     bool compactionScheduled_ = false;
+    // Room for the live frames of a compaction, kept from one to the next: a large box
+    // would otherwise touch megabytes of fresh memory each time, at a page fault per page.
+    std::vector<Frame*> gathered_;
+    std::vector<LiveFrame> live_;
+    std::vector<LiveFrame> sortScratch_;
 };
 
 }  // namespace tarnel
