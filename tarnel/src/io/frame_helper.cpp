@@ -137,6 +137,24 @@ FrameScan scanFrames(BinaryReaderImpl& reader, std::size_t size, KeyReplayTable&
     return scan;
 }
 
+// How many frames ahead the value pass asks for the memory it will write to.
+constexpr std::size_t kFetchAhead = 8;
+
+// The value pass goes through the file in file order, but the frames it fills sit in
+// key order, scattered through memory: waiting for each would cost a cache miss per
+// value. The frame of a span a few spans ahead is fetched now, and the key record that
+// names it further ahead still.
+void fetchAhead(const std::vector<FrameSpan>& spans, const std::vector<KeyReplay>& keys, std::size_t i)
+{
+    if (i + 2 * kFetchAhead < spans.size())
+        __builtin_prefetch(&keys[spans[i + 2 * kFetchAhead].key]);
+    if (i + kFetchAhead < spans.size()) {
+        const KeyReplay& ahead = keys[spans[i + kFetchAhead].key];
+        if (ahead.present && ahead.lastFrame == i + kFetchAhead)
+            __builtin_prefetch(&ahead.frame->value, 1);
+    }
+}
+
 // Checks every value in file order, so that an undecodable frame fails the open even
 // when a later frame supersedes it; builds only the surviving ones, in place (none
 // when `build` is off).
@@ -144,6 +162,8 @@ void readValues(BinaryReaderImpl& reader, const std::vector<FrameSpan>& spans, c
                 bool build)
 {
     for (std::uint32_t i = 0; i < spans.size(); ++i) {
+        if (build)
+            fetchAhead(spans, keys, i);
         const FrameSpan& span = spans[i];
         const KeyReplay& replay = keys[span.key];
         const std::size_t valueBegin = span.offset + 4 + replay.encodedSize();
@@ -242,7 +262,17 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
             presentKeys.push_back(i);
     }
     auto index = keystore.load(replays.displaced(), presentKeys.size());
-    for (std::uint32_t i : KeySorter(keys).sort(std::move(presentKeys))) {
+    const std::vector<std::uint32_t> inKeyOrder = KeySorter(keys).sort(std::move(presentKeys));
+    for (std::size_t n = 0; n < inKeyOrder.size(); ++n) {
+        // In key order, the key records and their texts in the image lie scattered.
+        if (n + 2 * kFetchAhead < inKeyOrder.size())
+            __builtin_prefetch(&keys[inKeyOrder[n + 2 * kFetchAhead]]);
+        if (n + kFetchAhead < inKeyOrder.size()) {
+            const KeyReplay& ahead = keys[inKeyOrder[n + kFetchAhead]];
+            __builtin_prefetch(ahead.key.text.data());
+            __builtin_prefetch(&scan.spans[ahead.lastFrame]);
+        }
+        const std::uint32_t i = inKeyOrder[n];
         const FrameSpan& last = scan.spans[keys[i].lastFrame];
         Frame frame{keys[i].key.toKey()};
         frame.length = last.length;
