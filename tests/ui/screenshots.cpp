@@ -42,6 +42,7 @@
 
 #include <cstdio>
 #include <random>
+#include <tuple>
 
 using namespace orvanta;
 using namespace std::chrono_literals;
@@ -136,7 +137,7 @@ void renderSlotPanels()
 }
 
 // The player as a user sees it after some practice: three filled slots, a track
-// loaded, a loop on, on temporary storage with an audio component that plays nothing.
+// loaded with a few sections, a loop on, on temporary storage with an audio component that plays nothing.
 class PlayerScene {
 public:
     PlayerScene()
@@ -180,6 +181,7 @@ public:
         audio_->setDurationFor(track->path, 183'400ms);
         controller.selectTrack(2, 1);
         flush();
+        saveSections(controller);
         controller.updateLoop(42.5, 96.3, true);
         controller.setSpeed(0.75);
         controller.setPitch(-2.0);
@@ -187,6 +189,21 @@ public:
         audio_->reportPosition(71'200ms);
         flush();
         waitForTheWaveform();
+    }
+
+    // A few passages of the loaded track, one of them the loop played.
+    static void saveSections(PlayerController& controller)
+    {
+        const std::tuple<const char*, double, double> passages[] = {
+            {"Intro", 0.0, 12.5},
+            {"Thema", 42.5, 96.3},
+            {"Solo T. 17–24", 96.3, 128.75},
+            {"Schluss (ab Takt 41)", 150.0, -1.0},
+        };
+        for (const auto& [name, a, b] : passages) {
+            controller.updateLoop(a, b);
+            controller.saveSection(QString::fromUtf8(name));
+        }
     }
 
     // The loaded track's overview is complete and drawn.

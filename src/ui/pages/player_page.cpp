@@ -29,6 +29,7 @@
 #include "ui/widgets/loop_magnifier.h"
 #include "ui/widgets/message_banner.h"
 #include "ui/widgets/playback_state_icon.h"
+#include "ui/widgets/sections_panel.h"
 #include "ui/widgets/slot_panel.h"
 #include "ui/widgets/steady_label.h"
 #include "ui/widgets/tempo_row.h"
@@ -408,7 +409,20 @@ QWidget* PlayerPage::buildLoopSection(QWidget* parent)
         _controller->requestPeaks(from, to, columns, std::move(answer));
     });
     column->addWidget(loopMagnifier_);
+    column->addWidget(buildSectionsPanel(section));
     return section;
+}
+
+QWidget* PlayerPage::buildSectionsPanel(QWidget* parent)
+{
+    sectionsPanel_ = new SectionsPanel(parent);
+    sectionsPanel_->setHandlers({
+        [this](const QString& name) { _controller->saveSection(name); },
+        [this](const QString& name) { _controller->pickSection(name); },
+        [this](const QString& name, const QString& newName) { return _controller->renameSection(name, newName); },
+        [this](const QString& name) { _controller->deleteSection(name); },
+    });
+    return sectionsPanel_;
 }
 
 void PlayerPage::wireSlotPanels()
@@ -440,6 +454,7 @@ void PlayerPage::listenToTheController()
     controller.playFromAAfterTrackChange.addListener([this] { _showPlayFromA(); });
     controller.waveform.addListener([this] { _showWaveform(); });
     controller.showWaveform.addListener([this] { _showWaveform(); });
+    controller.sections.addListener([this] { _showSections(); });
 }
 
 // ---- redrawing -----------------------------------------------------------------
@@ -456,6 +471,7 @@ void PlayerPage::redraw()
     _showPlayFromA();
     _showSlots();
     _showWaveform();
+    _showSections();
     emit redrawn();
 }
 
@@ -556,6 +572,7 @@ void PlayerPage::_showLoop()
     seekBar_->setLoop(loop);
     waveformStrip_->setLoop(loop);
     loopMagnifier_->setLoop(loop);
+    sectionsPanel_->setLoop(loop);
     const bool hasTrack = _controller->currentTrack() != nullptr;
     loopEnabled_->setChecked(loop->enabled);
     for (QWidget* control : std::initializer_list<QWidget*>{loopEnabled_, setA_, setB_})
@@ -581,6 +598,12 @@ void PlayerPage::_showWaveform()
     const bool shown = _controller->showWaveform.value();
     waveformStrip_->setVisible(shown);
     showWaveform_->setChecked(shown);
+}
+
+void PlayerPage::_showSections()
+{
+    sectionsPanel_->setSections(_controller->sections.value());
+    sectionsPanel_->setEnabled(_controller->currentTrack() != nullptr);
 }
 
 // ---- the loop fields ------------------------------------------------------------

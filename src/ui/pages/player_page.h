@@ -30,6 +30,7 @@ class LoopPointField;
 class MessageBanner;
 class PlaybackStateIcon;
 class PlayerController;
+class SectionsPanel;
 class SlotArea;
 class TempoRow;
 class StorageService;
@@ -87,6 +88,7 @@ public:
     LoopPointField* fieldA() const { return fieldA_; }
     LoopPointField* fieldB() const { return fieldB_; }
     LoopMagnifier* loopMagnifier() const { return loopMagnifier_; }
+    SectionsPanel* sectionsPanel() const { return sectionsPanel_; }
     QPushButton* setAButton() const { return setA_; }
     QPushButton* setBButton() const { return setB_; }
     SlotArea* slotArea() const { return slotArea_; }
@@ -108,6 +110,7 @@ private:
     QWidget* buildTransportRow(QWidget* parent);
     QWidget* buildTempoRow(QWidget* parent);
     QWidget* buildLoopSection(QWidget* parent);
+    QWidget* buildSectionsPanel(QWidget* parent);
     void wireSlotPanels();
     void listenToTheController();
 
@@ -124,6 +127,7 @@ private:
     void _showPlayFromA();
     void _showSlots();
     void _showWaveform();
+    void _showSections();
 
     void _commitA(const QString& text);
     void _commitB(const QString& text);
@@ -161,6 +165,7 @@ private:
     QPushButton* setA_ = nullptr;
     QPushButton* setB_ = nullptr;
     LoopMagnifier* loopMagnifier_ = nullptr;
+    SectionsPanel* sectionsPanel_ = nullptr;
     SlotArea* slotArea_ = nullptr;
     WindowSight* sight_ = nullptr;
     // The whole seconds the time line (position, duration) and the stopwatch show.

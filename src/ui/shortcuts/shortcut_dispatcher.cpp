@@ -9,6 +9,7 @@
 #include "utils/guard.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCoreApplication>
 #include <QComboBox>
@@ -29,6 +30,14 @@ bool isTextField(const QWidget* widget)
     return qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QTextEdit*>(widget) != nullptr ||
            qobject_cast<const QPlainTextEdit*>(widget) != nullptr ||
            qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+// The field in which a list's row is being renamed: Escape there drops the new name,
+// which leaving the field would keep.
+bool isItemEditor(const QWidget* widget)
+{
+    const QWidget* viewport = widget != nullptr ? widget->parentWidget() : nullptr;
+    return viewport != nullptr && qobject_cast<const QAbstractItemView*>(viewport->parentWidget()) != nullptr;
 }
 
 bool isPlain(const QKeyEvent& key, Qt::Key wanted)
@@ -96,7 +105,7 @@ bool ShortcutDispatcher::handleKey(QKeyEvent& key)
 {
     QWidget* focus = page_.window()->focusWidget();
     const bool inTextField = isTextField(focus);
-    if (inTextField && isPlain(key, Qt::Key_Escape)) {
+    if (inTextField && isPlain(key, Qt::Key_Escape) && !isItemEditor(focus)) {
         page_.setFocus(Qt::OtherFocusReason);
         return true;
     }

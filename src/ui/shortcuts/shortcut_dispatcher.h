@@ -18,7 +18,8 @@ class PlayerPage;
 // Runs the player page's shortcuts from anywhere on the page. It sees every key press
 // before the focused widget does, so a focused button, check box or slider cannot eat
 // Space or the arrows. While a text field has the focus, only the shortcuts meant for
-// everywhere run, and Escape leaves the field. Return or Enter on a focused button or
+// everywhere run, and Escape leaves the field (in a list row being renamed, Escape
+// stays with the row and drops the new name). Return or Enter on a focused button or
 // check box presses it, since Space, the usual key for that, plays and pauses.
 // Nothing happens while another page, a menu or a dialog is in front.
 class ShortcutDispatcher : public QObject {

@@ -108,6 +108,9 @@ const std::vector<KeyHint>& widgetKeyHints()
         {QStringLiteral("← / → in der Loop-Lupe"), QStringLiteral("Gewählten Marker um 1 ms verschieben (Umschalt: 10 ms)")},
         {QStringLiteral("+ / − in der Loop-Lupe"), QStringLiteral("Hinein- / herauszoomen")},
         {QStringLiteral("Pos1 / Ende in der Wellenform"), QStringLiteral("Zum Anfang / Ende des Tracks")},
+        {QStringLiteral("↑ / ↓ / Pos1 / Ende in den Abschnitten"), QStringLiteral("Markierung bewegen, ohne zu wählen")},
+        {QStringLiteral("Eingabe in den Abschnitten"), QStringLiteral("Markierten Abschnitt als Loop wählen und einschalten")},
+        {QStringLiteral("F2 / Entf in den Abschnitten"), QStringLiteral("Markierten Abschnitt umbenennen (Esc verwirft) / löschen")},
     };
     return hints;
 }
