@@ -26,6 +26,7 @@ public:
         ready_ = true;
     }
     bool ready() const { return ready_; }
+    const QString& name() const { return display_.name(); }
     QProcessEnvironment& environment() { return environment_; }
 
     void start(QProcess& program, const QStringList& arguments = {}) const
@@ -41,6 +42,14 @@ public:
         tool.setProcessEnvironment(environment_);
         tool.start(xdotool_, arguments);
         return tool.waitForFinished(30'000) ? QString::fromLatin1(tool.readAllStandardOutput()) : QString();
+    }
+
+    // Gives the window the keyboard focus and presses the keys ("ctrl+1", "Return")
+    // there, one after the other.
+    void pressKeys(const QString& window, const QStringList& keys) const
+    {
+        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xdo(QStringList{QStringLiteral("key")} + keys);
     }
 
     // The first visible window titled "orvanta", waiting for it; empty when none came.

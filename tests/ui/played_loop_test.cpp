@@ -8,14 +8,11 @@
 
 #include "services/storage_service.h"
 #include "services/track_key.h"
-#include "ui/theme_colors.h"
 
 #include <tarnel/tarnel.h>
 
 #include <QElapsedTimer>
-#include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -74,36 +71,6 @@ fs::path preparedHome(const TempDir& home, const fs::path& track)
     return documents;
 }
 
-// The middle of the widest stretch of the selected row's colour on the
-// screen: the selected track's row, which spans its list.
-std::optional<QPoint> selectedRow(TestDisplay& display)
-{
-    QProcess shot;
-    shot.setProcessEnvironment(display.environment());
-    shot.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
-    if (!shot.waitForFinished(30'000))
-        return std::nullopt;
-    const QImage screen = QImage::fromData(shot.readAllStandardOutput()).convertToFormat(QImage::Format_RGB32);
-    const QRgb wanted = appColors().secondaryContainer.rgb();
-    std::optional<QPoint> best;
-    int widest = 200;  // wider than any button of that colour
-    for (int y = 0; y < screen.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-        for (int x = 0, run = 0; x <= screen.width(); ++x) {
-            if (x < screen.width() && (line[x] & 0xFFFFFF) == (wanted & 0xFFFFFF)) {
-                ++run;
-                continue;
-            }
-            if (run > widest) {
-                widest = run;
-                best = QPoint(x - run / 2, y + 4);
-            }
-            run = 0;
-        }
-    }
-    return best;
-}
-
 // The positions of the captured frames (float stereo), -1 where none.
 std::vector<std::int64_t> heardPositions(const fs::path& capture)
 {
@@ -155,8 +122,8 @@ TEST(PlayedLoop, EverySeamIsExactInTheRealProgram)
 {
     TempDir home;
     TestDisplay display(home);
-    if (!display.ready() || QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
-        GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick (scripts/setup.sh display)";
+    if (!display.ready())
+        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh display)";
     fs::create_directories(home / "music");
     fs::copy_file(fixturePath("position.flac"), home / "music" / "position.flac");
     preparedHome(home, home / "music" / "position.flac");
@@ -167,16 +134,18 @@ TEST(PlayedLoop, EverySeamIsExactInTheRealProgram)
     QProcess orvanta;
     display.start(orvanta);
     ASSERT_TRUE(orvanta.waitForStarted());
-    ASSERT_FALSE(display.orvantaWindow().isEmpty()) << "no window titled orvanta";
 
-    // The slots fill in after the first frame: wait for the selected track's row.
-    std::optional<QPoint> row;
-    for (QElapsedTimer waited; !row && waited.elapsed() < 20'000; QThread::msleep(200))
-        row = selectedRow(display);
-    ASSERT_TRUE(row.has_value()) << "the selected track was not shown";
-    display.xdo({QStringLiteral("mousemove"), QString::number(row->x()), QString::number(row->y()),
-                     QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                     QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    // The slots fill in after the first frame, and a window can be mapped before it
+    // takes keys: Ctrl+1 and Return (slot 1's list, its selected track played) until
+    // the sound starts.
+    const QString window = display.orvantaWindow();
+    ASSERT_FALSE(window.isEmpty()) << "no window titled orvanta";
+    for (QElapsedTimer waited; heardPositions(capture).empty() && waited.elapsed() < 20'000;) {
+        display.pressKeys(window, {QStringLiteral("ctrl+1"), QStringLiteral("Return")});
+        for (int wait = 0; wait < 10 && heardPositions(capture).empty(); ++wait)
+            QThread::msleep(100);
+    }
+    ASSERT_FALSE(heardPositions(capture).empty()) << "the selected track did not start";
 
     // Played until the capture holds the passes asked for, or for at most 15 s.
     constexpr std::int64_t kPass = kB - kA;

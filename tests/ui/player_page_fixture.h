@@ -17,11 +17,13 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace orvanta::test {
 
@@ -77,7 +79,15 @@ public:
     void fillFolderSlot(int slot, const QStringList& names, const std::string& folder = "music")
     {
         dialogs.answer(writeFolder(names, folder));
-        QTest::mouseClick(page->slotArea()->panel(slot)->pickDirectoryButton(), Qt::LeftButton);
+        click(page->slotArea()->panel(slot)->pickDirectoryButton());
+    }
+
+    // Scrolls the page to the widget, as the user does below the fold, and clicks it
+    // (at `at`, its centre by default).
+    void click(QWidget* widget, std::optional<QPoint> at = std::nullopt)
+    {
+        page->scrollArea()->ensureWidgetVisible(widget);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at.value_or(widget->rect().center()));
     }
 
     // Slot 1 holds one track, loaded, with its events delivered.

@@ -110,7 +110,7 @@ TEST_F(PlayerPageTest, ThePlayStateShowsBeforeTheTitleAndOnItsTransportButton)
     };
     for (const Step& step : steps) {
         if (step.click != nullptr)
-            QTest::mouseClick(step.click, Qt::LeftButton);
+            click(step.click);
         flush();
         EXPECT_EQ(page->stateIcon()->shownState(), step.shown) << step.name;
         EXPECT_EQ(page->stateIcon()->accessibleName(), QString::fromUtf8(step.name));
@@ -122,10 +122,10 @@ TEST_F(PlayerPageTest, ThePlayStateShowsBeforeTheTitleAndOnItsTransportButton)
     }
     EXPECT_LT(page->stateIcon()->geometry().right(), page->titleLabel()->geometry().left()) << "before the title";
     // The marked button looks different from its unmarked self.
-    QTest::mouseClick(page->playButton(), Qt::LeftButton);
+    click(page->playButton());
     flush();
     const QImage marked = page->playButton()->grab().toImage();
-    QTest::mouseClick(page->pauseButton(), Qt::LeftButton);
+    click(page->pauseButton());
     flush();
     EXPECT_NE(page->playButton()->grab().toImage(), marked);
 }
@@ -135,25 +135,25 @@ TEST_F(PlayerPageTest, ControlsEachMakeTheirOneCall)
     makePage();
     const TrackItemPtr track = loadOneTrack();
 
-    QTest::mouseClick(page->playButton(), Qt::LeftButton);
-    QTest::mouseClick(page->pauseButton(), Qt::LeftButton);
-    QTest::mouseClick(page->stopButton(), Qt::LeftButton);
+    click(page->playButton());
+    click(page->pauseButton());
+    click(page->stopButton());
     EXPECT_EQ(audio->calls, (QStringList{"resume", "pause", "stop"}));
 
     audio->reportPosition(milliseconds(12'345));
     flush();
-    QTest::mouseClick(page->setAButton(), Qt::LeftButton);
+    click(page->setAButton());
     audio->reportPosition(milliseconds(184'750));
     flush();
-    QTest::mouseClick(page->setBButton(), Qt::LeftButton);
-    QTest::mouseClick(page->loopEnabledBox(), Qt::LeftButton);
+    click(page->setBButton());
+    click(page->loopEnabledBox());
     EXPECT_EQ(controller().loop.value()->a, 12.3);
     EXPECT_EQ(controller().loop.value()->b, -1.0) << "within 300 ms of the end";
     EXPECT_TRUE(controller().loop.value()->enabled);
     EXPECT_TRUE(page->loopEnabledBox()->isChecked());
     EXPECT_TRUE(storage.getTrackLoop(track->key)->enabled);
 
-    QTest::mouseClick(page->playFromABox(), Qt::LeftButton);
+    click(page->playFromABox());
     EXPECT_TRUE(storage.getPlayFromAAfterTrackChange());
     EXPECT_TRUE(page->playFromABox()->isChecked());
 }
@@ -162,7 +162,7 @@ TEST_F(PlayerPageTest, TheVolumeSliderJumpsWhereItIsTappedAndStoresEveryChange)
 {
     makePage();
     QSlider* slider = page->volumeSlider();
-    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 4, slider->height() / 2));
+    click(slider, QPoint(slider->width() / 4, slider->height() / 2));
     const double tapped = controller().volume.value();
     EXPECT_GT(tapped, 0.1);
     EXPECT_LT(tapped, 0.4);
@@ -332,13 +332,13 @@ TEST_F(PlayerPageTest, TheBannerShowsTheErrorAndOkRemovesItAtOnce)
     makePage();
     loadOneTrack();
     audio->failNext("resume", "no device");
-    QTest::mouseClick(page->playButton(), Qt::LeftButton);
+    click(page->playButton());
     ASSERT_TRUE(page->banner()->isVisible());
     EXPECT_EQ(page->banner()->text(), QStringLiteral("Play fehlgeschlagen: no device"));
 
     QSignalSpy changed(&controller(), &PlayerController::changed);
     QSignalSpy redrawn(page, &PlayerPage::redrawn);
-    QTest::mouseClick(page->banner()->okButton(), Qt::LeftButton);
+    click(page->banner()->okButton());
     EXPECT_FALSE(page->banner()->isVisible());
     EXPECT_FALSE(controller().errorMessage.has_value());
     EXPECT_EQ(changed.count(), 0) << "the controller is not notified";
@@ -394,7 +394,7 @@ TEST_F(PlayerPageTest, FilesOrAFolderDroppedOnASlotFillItOrAreToldInTheBanner)
             ASSERT_TRUE(page->banner()->isVisible()) << c.name;
             EXPECT_TRUE(page->banner()->text().contains(c.labelOrMessage)) << c.name << ": "
                                                                             << page->banner()->text().toStdString();
-            QTest::mouseClick(page->banner()->okButton(), Qt::LeftButton);
+            click(page->banner()->okButton());
         }
         EXPECT_EQ(controller().slotStates().at(1)->source->mode, SlotMode::none) << c.name << ": only the slot dropped on";
     }
@@ -456,7 +456,7 @@ TEST_F(PlayerPageTest, AFailingCallIsOneLineOnStderrAndThePageStaysUsable)
     testing::internal::CaptureStderr();
     page->volumeSlider()->setValue(300);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unhandled exception: no device\n");
-    QTest::mouseClick(page->playButton(), Qt::LeftButton);
+    click(page->playButton());
     EXPECT_EQ(audio->calls.back(), QStringLiteral("resume"));
 }
 

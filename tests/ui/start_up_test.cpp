@@ -131,8 +131,7 @@ TEST(StartUp, TheProgramShowsTheFailureAndExitsWithAnError)
     // A window can be mapped before it takes keys: press Return until the program ends.
     bool ended = false;
     for (int attempt = 0; attempt < 60 && !window.isEmpty() && !ended; ++attempt) {
-        display.xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        display.xdo({QStringLiteral("key"), QStringLiteral("Return")});
+        display.pressKeys(window, {QStringLiteral("Return")});
         ended = orvanta.waitForFinished(500);
     }
     if (!ended)

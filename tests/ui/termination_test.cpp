@@ -1,25 +1,17 @@
 #include "path_text.h"
-#include "scripted_alerts.h"
 #include "scripted_dialogs.h"
 #include "temp_dir.h"
-#include "virtual_display.h"
+#include "test_display.h"
 #include "x11_close_request.h"
 
-#include "platform/audio/audio_engine.h"
-#include "platform/qt_dialogs.h"
 #include "platform/termination_signals.h"
 #include "services/practice_log_service.h"
 #include "services/storage_service.h"
-#include "ui/pages/player_page.h"
-#include "ui/tessilo_app.h"
 
 #include <tarnel/tarnel.h>
 
-#include <QElapsedTimer>
-#include <QListView>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -93,30 +85,6 @@ fs::path prepareHome(const TempDir& home)
     return documents;
 }
 
-// Where the first track of slot 1 shows in the window, found by building the same
-// window here (offscreen, at the same resolution as the display below).
-QPoint firstTrackOfSlot1()
-{
-    const TempDir home;
-    const fs::path documents = prepareHome(home);
-    tarnel::TarnelImpl store;
-    StorageService storage(store);
-    storage.initialize(qstr(documents));
-    QtDialogs dialogs(qstr(documents));
-    ScriptedAlerts alerts;
-    TessiloApp window([&] { return new PlayerPage(storage, dialogs, alerts, createAudioEngine); });
-    window.show();
-    auto* list = window.findChild<QListView*>(QStringLiteral("slot-1-list"));
-    if (list == nullptr)
-        return {};
-    QElapsedTimer waited;
-    waited.start();
-    while (list->model()->rowCount() == 0 && waited.elapsed() < 10'000)
-        QTest::qWait(20);
-    const QRect row = list->visualRect(list->model()->index(0, 0));
-    return list->viewport()->mapTo(&window, row.center());
-}
-
 // What an end of the program leaves in the documents folder: every file with its
 // bytes, but for the practice log only the pieces and whether time was recorded, since
 // two runs play for different times.
@@ -164,39 +132,27 @@ struct Outcome {
     int exitCode = -1;
 };
 
-// Starts the program, plays slot 1's track with a double click on its row, and ends
-// the program while the sound device writes what it plays to a file.
-Outcome playThenEnd(const VirtualDisplay& display, const QString& xdotool, const TempDir& home, QPoint row,
-                    Ending ending)
+// Starts the program, plays slot 1's selected track from the keyboard (Ctrl+1 takes
+// the focus to its list, Return plays it), and ends the program while the sound
+// device writes what it plays to a file.
+Outcome playThenEnd(TestDisplay& display, const TempDir& home, Ending ending)
 {
     const fs::path played = home / "played.raw";
     fs::remove(played);
-    QProcessEnvironment environment = display.programEnvironment(qstr(home.path()));
-    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
-    environment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), qstr(played));
+    display.environment().insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+    display.environment().insert(QStringLiteral("SDL_DISKAUDIOFILE"), qstr(played));
 
     QProcess orvanta;
-    orvanta.setProcessEnvironment(environment);
     orvanta.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    orvanta.start(QStringLiteral(ORVANTA_BINARY), {});
+    display.start(orvanta);
     Outcome outcome;
     if (!orvanta.waitForStarted())
         return outcome;
-    const auto xdo = [&](const QStringList& arguments) {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start(xdotool, arguments);
-        return tool.waitForFinished(30'000) ? QString::fromLatin1(tool.readAllStandardOutput()) : QString();
-    };
-    const QString window = xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                QStringLiteral("--name"), QStringLiteral("^orvanta$")})
-                               .split(QLatin1Char('\n'))
-                               .first();
-    // The slots fill in after the first frame: double-click until the sound starts.
+    const QString window = display.orvantaWindow();
+    // The slots fill in after the first frame, and a window can be mapped before it
+    // takes keys: press them until the sound starts.
     for (int attempt = 0; attempt < 20 && !window.isEmpty() && !outcome.played; ++attempt) {
-        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(row.x()),
-             QString::number(row.y()), QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-             QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+        display.pressKeys(window, {QStringLiteral("ctrl+1"), QStringLiteral("Return")});
         for (int wait = 0; wait < 10 && !outcome.played; ++wait) {
             QTest::qWait(100);
             outcome.played = fs::exists(played) && fs::file_size(played) > 0;
@@ -224,27 +180,20 @@ Outcome playThenEnd(const VirtualDisplay& display, const QString& xdotool, const
 // log included. Needs Xvfb and xdotool.
 TEST(Termination, SigtermWhilePlayingEndsTheProgramAsClosingTheWindowDoes)
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xvfb.isEmpty() || xdotool.isEmpty())
-        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh display)";
-    const QPoint row = firstTrackOfSlot1();
-    ASSERT_FALSE(row.isNull()) << "slot 1 shows no track";
-
     const TempDir home;
+    TestDisplay display(home);
+    if (!display.ready())
+        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup.sh display)";
     const fs::path documents = prepareHome(home);
     const fs::path before = home / "before";
     fs::copy(documents, before);
-    // 96 dots per inch, as the offscreen window that found the track row.
-    const VirtualDisplay display({QStringLiteral("-dpi"), QStringLiteral("96")});
-    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
 
     LeftBehind left[2];
     for (const Ending ending : {Ending::sigterm, Ending::windowClose}) {
         const char* name = ending == Ending::sigterm ? "SIGTERM" : "window close";
         fs::remove_all(documents);
         fs::copy(before, documents);
-        const Outcome outcome = playThenEnd(display, xdotool, home, row, ending);
+        const Outcome outcome = playThenEnd(display, home, ending);
         ASSERT_TRUE(outcome.played) << name << ": the track did not start";
         ASSERT_TRUE(outcome.ended) << name << ": the program did not end";
         EXPECT_EQ(outcome.status, QProcess::NormalExit) << name;

@@ -33,7 +33,7 @@ public:
         writer.write(samples.data(), static_cast<int>(samples.size()));
         writer.finish();
         dialogs.answer(qstr(folder));
-        QTest::mouseClick(page->slotArea()->panel(1)->pickDirectoryButton(), Qt::LeftButton);
+        click(page->slotArea()->panel(1)->pickDirectoryButton());
         const TrackItemPtr track = controller().slotStates().at(1)->tracks.at(0);
         audio->setDurationFor(track->path, std::chrono::milliseconds(std::llround(seconds * 1000)));
         controller().selectTrack(0, 1);
@@ -132,7 +132,7 @@ TEST_F(WaveformPageTest, TheStripSeeksAndNeverMovesTheLoop)
     audio->calls.clear();
     WaveformStrip* strip = page->waveformStrip();
     const int x = ABSeekBar::kSideInset + static_cast<int>(strip->barWidth() * 0.5);
-    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(x, 10));
+    click(strip, QPoint(x, 10));
     QTest::mouseClick(strip, Qt::LeftButton, Qt::ShiftModifier, QPoint(x, 10));
     const auto ms = std::llround((x - ABSeekBar::kSideInset) / strip->barWidth() * 100'000);
     EXPECT_EQ(audio->calls, QStringList(2, QStringLiteral("seek %1ms").arg(ms)));

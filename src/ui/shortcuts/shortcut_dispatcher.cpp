@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextEdit>
 
 namespace orvanta {
@@ -63,10 +64,18 @@ bool takenByTheFocusedWidget(QWidget* focus, const QKeyEvent& key)
 ShortcutDispatcher::ShortcutDispatcher(PlayerPage& page, std::vector<Shortcut> table)
     : QObject(&page), page_(page), table_(std::move(table)), actions_(page.controller()),
       target_{page.controller(), actions_,
-              [this](int slot) { page_.slotArea()->panel(slot)->trackList()->setFocus(Qt::ShortcutFocusReason); },
+              [this](int slot) { focusTrackList(slot); },
               [this] { showShortcutSheet(); }}
 {
     QCoreApplication::instance()->installEventFilter(this);
+}
+
+// The list comes into view too: on a short window the slots lie below the controls.
+void ShortcutDispatcher::focusTrackList(int slot)
+{
+    QWidget* list = page_.slotArea()->panel(slot)->trackList();
+    list->setFocus(Qt::ShortcutFocusReason);
+    page_.scrollArea()->ensureWidgetVisible(list, 0, 0);
 }
 
 void ShortcutDispatcher::showShortcutSheet()

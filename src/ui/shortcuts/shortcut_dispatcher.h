@@ -39,6 +39,7 @@ protected:
 private:
     bool isForThePage(const QObject* receiver) const;
     bool handleKey(QKeyEvent& key);
+    void focusTrackList(int slot);
 
     PlayerPage& page_;
     const std::vector<Shortcut> table_;
