@@ -137,7 +137,8 @@ void renderSlotPanels()
 }
 
 // The player as a user sees it after some practice: three filled slots, a track
-// loaded with a few sections, a loop on, on temporary storage with an audio component that plays nothing.
+// loaded with a few sections, a loop on, the tempo trainer three passes in, on
+// temporary storage with an audio component that plays nothing.
 class PlayerScene {
 public:
     PlayerScene()
@@ -185,10 +186,28 @@ public:
         controller.updateLoop(42.5, 96.3, true);
         controller.setSpeed(0.75);
         controller.setPitch(-2.0);
+        controller.setPracticeSettings(practiceTools());
         controller.play();
+        flush();
+        for (int pass = 0; pass < 3; ++pass)
+            audio_->wrap();
         audio_->reportPosition(71'200ms);
         flush();
         waitForTheWaveform();
+    }
+
+    // The trainer from 60 % to 100 % in steps of 5 % every two passes, a count-in of
+    // four clicks and a rest of two seconds.
+    static PracticeSettings practiceTools()
+    {
+        PracticeSettings settings;
+        settings.stopAfterEnabled = true;
+        settings.stopAfterPasses = 20;
+        settings.trainerEnabled = true;
+        settings.countInEnabled = true;
+        settings.countInBpm = 96.0;
+        settings.restSeconds = 2.0;
+        return settings;
     }
 
     // A few passages of the loaded track, one of them the loop played.

@@ -2,6 +2,7 @@
 
 #include "services/audio_player_service.h"
 #include "services/library_service.h"
+#include "services/practice_settings_box.h"
 #include "services/preferences_box.h"
 #include "services/refused_paths.h"
 #include "services/sections_service.h"
@@ -70,7 +71,8 @@ PlayerController::PlayerController(std::unique_ptr<AudioPlayerService> audioServ
       practiceLogService(std::move(practiceLogService)),
       waveformService(std::move(waveformService)),
       sectionsService(std::move(sectionsService)),
-      _loopRegion(std::make_unique<LoopRegionKeeper>(*this->audioService))
+      _loopRegion(std::make_unique<LoopRegionKeeper>(*this->audioService)),
+      _practice(std::make_unique<PracticeSession>(*this->audioService))
 {
     for (int slot : kSlotNumbers)
         _slots[slot] = SlotState::make(SlotSource::empty(slot), {}, std::nullopt);
@@ -89,6 +91,8 @@ PlayerController::PlayerController(std::unique_ptr<AudioPlayerService> audioServ
     _stateSubscription = connect(audio, &AudioPlayerService::playbackStateStream, this,
                                  guard([this](AudioPlaybackState s) { _onPlaybackStateChanged(s); }));
     _wrapSubscription = connect(audio, &AudioPlayerService::loopWrapStream, this, guard([this] { _onLoopWrapped(); }));
+    _gapSubscription =
+        connect(audio, &AudioPlayerService::passGapStream, this, guard([this](PassGap gap) { _onPassGap(gap); }));
     // Whatever changes the loop, the engine's region follows.
     _loopRegionListener = loop.addListener([this] { _loopRegion->follow(*loop.value()); });
 }
@@ -301,9 +305,13 @@ void PlayerController::_loadTrack(const TrackItemPtr& track, bool autoPlay)
         _stopStopwatch(true);
         _loopRegion->sourceChanging();
         audioService->loadFile(track->path, volume.value());
-        // A new file starts untouched.
-        if (!tempo.value().neutral())
-            audioService->setTempo(tempo.value());
+        PracticeSettings settings;
+        // A box that cannot be read (a disk failure) costs only the tools' settings.
+        guarded([&] { settings = storageService.practiceSettings().settingsFor(track->key); });
+        practiceSettings.set(settings);
+        passGap.set(PassGap::none);
+        _practice->begin(settings, tempo.value());
+        practiceProgress.set(_practice->progress());
         _loopRegion->sourceLoaded(*loop.value());
         _announce();
         if (autoPlay)
@@ -338,6 +346,9 @@ void PlayerController::dispose()
     waveform.dispose();
     showWaveform.dispose();
     sections.dispose();
+    practiceSettings.dispose();
+    practiceProgress.dispose();
+    passGap.dispose();
     _settleTimer.reset();
 }
 
@@ -386,8 +397,10 @@ void PlayerController::seek(microseconds target, bool manual)
         audioService->seek(target);
         position.set(target);
     });
-    if (done)
-        emit seeked(target);
+    if (!done)
+        return;
+    _practise([this] { _practice->renewWrapOrders(tempo.value()); });
+    emit seeked(target);
 }
 
 void PlayerController::setVolume(double newVolume)
@@ -404,7 +417,11 @@ void PlayerController::_onPlaybackStateChanged(AudioPlaybackState state)
     playbackState.set(state);
     switch (state) {
     case AudioPlaybackState::playing:
-        _startStopwatch();
+        // A count-in heard before the state arrived is no practice time yet.
+        if (passGap.value() == PassGap::none)
+            _startStopwatch();
+        // Pausing withdrew what the engine was to do at the next wrap.
+        _practise([this] { _practice->renewWrapOrders(tempo.value()); });
         break;
     case AudioPlaybackState::paused:
         _pauseStopwatch();
@@ -413,6 +430,17 @@ void PlayerController::_onPlaybackStateChanged(AudioPlaybackState state)
         _stopStopwatch(false);
         break;
     }
+    _announce();
+}
+
+// Neither the count-in nor the rest is practice: the stopwatch waits them out.
+void PlayerController::_onPassGap(PassGap gap)
+{
+    passGap.set(gap);
+    if (gap != PassGap::none)
+        _pauseStopwatch();
+    else if (playbackState.value() == AudioPlaybackState::playing)
+        _startStopwatch();
     _announce();
 }
 
@@ -511,8 +539,10 @@ void PlayerController::updateLoop(std::optional<double> a, std::optional<double>
         return;
     const TrackLoopPtr updated = loop.value()->copyWith(a, b, enabled);
     loop.set(updated);
-    if (_currentTrack)
+    if (_currentTrack) {
         storageService.saveTrackLoop(_currentTrack->key, *updated);
+        _practise([this] { _practice->restartCount(tempo.value()); });
+    }
     _announce();
 }
 
@@ -531,6 +561,7 @@ void PlayerController::_onLoopWrapped()
 {
     if (_disposed)
         return;
+    _practise([this] { _practice->passCompleted(tempo.value()); });
     emit loopWrapped();
     emit seeked(microseconds(std::llround(loop.value()->a * 1'000'000)));
 }
@@ -596,12 +627,14 @@ void PlayerController::_seekToLoopStartIfNeeded()
 
 void PlayerController::setSpeed(double speed)
 {
-    _applyTempo({speed, tempo.value().pitch});
+    if (!practiceSettings.value().trainerEnabled)
+        _applyTempo({speed, tempo.value().pitch});
 }
 
 void PlayerController::changeTempoBy(int percent)
 {
-    _applyTempo({tempo.value().speed + percent / 100.0, tempo.value().pitch});
+    if (!practiceSettings.value().trainerEnabled)
+        _applyTempo({tempo.value().speed + percent / 100.0, tempo.value().pitch});
 }
 
 void PlayerController::setPitch(double semitones)
@@ -625,7 +658,11 @@ void PlayerController::_applyTempo(const TempoSetting& wanted)
         return;
     tempo.set(setting);
     storageService.saveTrackTempo(_currentTrack->key, setting);
-    _attempt(QStringLiteral("Tempo konnte nicht geändert werden: "), [this, &setting] { audioService->setTempo(setting); });
+    _attempt(QStringLiteral("Tempo konnte nicht geändert werden: "), [this, &setting] {
+        audioService->setTempo(_practice->playingTempo(setting));
+        // A new tempo withdraws the one the trainer asked for at the next wrap.
+        _practice->renewWrapOrders(setting);
+    });
     _announce();
 }
 
@@ -700,6 +737,33 @@ void PlayerController::requestPeaks(double fromSeconds, double toSeconds, int co
     waveformService->requestPeaks(fromSeconds, toSeconds, columns, std::move(onPeaks));
 }
 
+// ---- practice tools -----------------------------------------------------------------
+
+void PlayerController::setPracticeSettings(const PracticeSettings& wanted)
+{
+    if (_disposed || !_currentTrack)
+        return;
+    const PracticeSettings settings = wanted.normalized();
+    if (settings == practiceSettings.value())
+        return;
+    const bool stored = _attempt(QStringLiteral("Übungseinstellungen konnten nicht gespeichert werden: "),
+                                 [&] { storageService.practiceSettings().save(_currentTrack->key, settings); });
+    if (!stored)
+        return;
+    practiceSettings.set(settings);
+    _practise([&] { _practice->changeSettings(settings, tempo.value()); });
+    _announce();
+}
+
+// Runs a step of the practice session and shows where the run stands afterwards; the
+// engine's failure to follow is the user's to know.
+template <typename Step>
+void PlayerController::_practise(Step&& step)
+{
+    _attempt(QStringLiteral("Übungswerkzeuge konnten nicht angewendet werden: "), std::forward<Step>(step));
+    practiceProgress.set(_practice->progress());
+}
+
 // ---- the loop exchange -------------------------------------------------------------
 
 std::optional<ImportResult> PlayerController::importLoops(bool filenameOnly, bool replace)
@@ -710,6 +774,7 @@ std::optional<ImportResult> PlayerController::importLoops(bool filenameOnly, boo
     std::optional<ImportResult> result = loopDbService->importLoops(existing, filenameOnly, replace);
     if (result && _currentTrack && !_disposed) {
         loop.set(storageService.getTrackLoopIgnoringSlot(_currentTrack->key));
+        _practise([this] { _practice->restartCount(tempo.value()); });
         _announce();
     }
     return result;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "models/import_stats.h"
+#include "models/pass_gaps.h"
 #include "models/peak_span.h"
+#include "models/practice_settings.h"
 #include "models/section.h"
 #include "models/tempo_setting.h"
 #include "models/track_item.h"
@@ -10,6 +12,7 @@
 #include "services/csv_converter_service.h"
 #include "services/dravik_db_converter_service.h"
 #include "services/loop_db_service.h"
+#include "services/practice_session.h"
 #include "services/picked_library.h"
 #include "services/practice_log_service.h"
 #include "ui/controllers/observable_value.h"
@@ -74,6 +77,11 @@ public:
     ObservableValue<bool> showWaveform{true};
     // The loaded track's sections in their order; none without a track.
     ObservableValue<SectionList> sections{SectionList{}};
+    // The loaded track's practice tools (defaults without a track), where the run
+    // stands, and the count-in or rest heard now.
+    ObservableValue<PracticeSettings> practiceSettings{PracticeSettings{}};
+    ObservableValue<PracticeProgress> practiceProgress{PracticeProgress{}};
+    ObservableValue<PassGap> passGap{PassGap::none};
 
     // The last error to show; the page clears it when the user confirms it.
     std::optional<QString> errorMessage;
@@ -123,6 +131,7 @@ public:
     // do nothing. Values are taken to the nearest step (1 %, one cent) inside the ranges.
     void setSpeed(double speed);
     void changeTempoBy(int percent);
+    // While the tempo trainer runs it sets the speed: the two speed calls do nothing.
     void setPitch(double semitones);
     void changePitchBy(double semitones);
     // The waveform.
@@ -144,6 +153,10 @@ public:
     // Whether the section now has the new name; an empty or taken name is refused.
     bool renameSection(const QString& name, const QString& newName);
     void deleteSection(const QString& name);
+
+    // The loaded track's practice tools, remembered for its key; without a track it
+    // does nothing. A failed write becomes a German errorMessage and changes nothing.
+    void setPracticeSettings(const PracticeSettings& settings);
 
     // The loop exchange. Each yields nullopt when a dialog was cancelled and lets the
     // services' errors through; the import re-reads the loaded track's loop afterwards.
@@ -176,6 +189,7 @@ private:
     void _onPositionChanged(microseconds position);
     void _onLoopWrapped();
     void _onDurationChanged(std::optional<microseconds> duration);
+    void _onPassGap(PassGap gap);
     void _onPlaybackStateChanged(AudioPlaybackState state);
     void _handleLoopJump(microseconds position);
     void _finishLoopJump(microseconds target);
@@ -183,6 +197,8 @@ private:
     void _applyTempo(const TempoSetting& wanted);
     void _showSectionsOf(const QString& trackKey);
     void _changeSections(const std::function<SectionList()>& change);
+    template <typename Step>
+    void _practise(Step&& step);
 
     void _startStopwatch();
     void _pauseStopwatch();
@@ -202,6 +218,7 @@ private:
     std::unique_ptr<WaveformService> waveformService;
     std::unique_ptr<SectionsService> sectionsService;
     std::unique_ptr<LoopRegionKeeper> _loopRegion;
+    std::unique_ptr<PracticeSession> _practice;
     ObservableValue<TrackLoopPtr>::ListenerId _loopRegionListener = -1;
 
     std::map<int, SlotStatePtr> _slots;
@@ -209,6 +226,7 @@ private:
     QMetaObject::Connection _durationSubscription;
     QMetaObject::Connection _stateSubscription;
     QMetaObject::Connection _wrapSubscription;
+    QMetaObject::Connection _gapSubscription;
     std::unique_ptr<TimerHandle> _stopwatchTimer;
     std::optional<Stopwatch> _stopwatch;
     std::unique_ptr<TimerHandle> _practiceLogTimer;

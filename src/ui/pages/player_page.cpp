@@ -29,6 +29,8 @@
 #include "ui/widgets/loop_magnifier.h"
 #include "ui/widgets/message_banner.h"
 #include "ui/widgets/playback_state_icon.h"
+#include "ui/widgets/column_pair.h"
+#include "ui/widgets/practice_panel.h"
 #include "ui/widgets/sections_panel.h"
 #include "ui/widgets/slot_panel.h"
 #include "ui/widgets/steady_label.h"
@@ -72,6 +74,9 @@ constexpr int kDividerHeight = 24;
 constexpr int kVolumeGroupWidth = 220;
 constexpr int kVolumeLabelGap = 8;
 constexpr int kStateIconGap = 8;
+// The sections and the practice tools share a row where each gets this much.
+constexpr int kPracticeColumnMinWidth = 520;
+constexpr int kPracticeColumnGap = 32;
 // Marks the transport button of the present playback state (see the theme).
 const char* const kTransportActive = "transportActive";
 // The slider is continuous; a thousand steps are finer than a pixel of it.
@@ -409,7 +414,8 @@ QWidget* PlayerPage::buildLoopSection(QWidget* parent)
         _controller->requestPeaks(from, to, columns, std::move(answer));
     });
     column->addWidget(loopMagnifier_);
-    column->addWidget(buildSectionsPanel(section));
+    column->addWidget(new ColumnPair(buildSectionsPanel(section), buildPracticePanel(section),
+                                     kPracticeColumnMinWidth, kPracticeColumnGap, section));
     return section;
 }
 
@@ -423,6 +429,17 @@ QWidget* PlayerPage::buildSectionsPanel(QWidget* parent)
         [this](const QString& name) { _controller->deleteSection(name); },
     });
     return sectionsPanel_;
+}
+
+QWidget* PlayerPage::buildPracticePanel(QWidget* parent)
+{
+    practicePanel_ = new PracticePanel(parent);
+    // The panel shows the controller's settings again, also when the call changed nothing.
+    practicePanel_->setOnSettings([this](const PracticeSettings& settings) {
+        _controller->setPracticeSettings(settings);
+        _showPractice();
+    });
+    return practicePanel_;
 }
 
 void PlayerPage::wireSlotPanels()
@@ -455,6 +472,9 @@ void PlayerPage::listenToTheController()
     controller.waveform.addListener([this] { _showWaveform(); });
     controller.showWaveform.addListener([this] { _showWaveform(); });
     controller.sections.addListener([this] { _showSections(); });
+    controller.practiceSettings.addListener([this] { _showPractice(); });
+    controller.practiceProgress.addListener([this] { _showPractice(); });
+    controller.passGap.addListener([this] { practicePanel_->setGap(_controller->passGap.value()); });
 }
 
 // ---- redrawing -----------------------------------------------------------------
@@ -472,6 +492,7 @@ void PlayerPage::redraw()
     _showSlots();
     _showWaveform();
     _showSections();
+    _showPractice();
     emit redrawn();
 }
 
@@ -560,9 +581,15 @@ void PlayerPage::_showVolume()
     volume_->setValue(static_cast<int>(std::lround(_controller->volume.value() * kVolumeSteps)));
 }
 
+// While the trainer runs, the row shows the speed it plays at.
 void PlayerPage::_showTempo()
 {
-    tempoRow_->setTempo(_controller->tempo.value());
+    TempoSetting shown = _controller->tempo.value();
+    const std::optional<double> trainerSpeed = _controller->practiceProgress.value().trainerSpeed;
+    if (trainerSpeed)
+        shown.speed = *trainerSpeed;
+    tempoRow_->setTempo(shown);
+    tempoRow_->setSpeedLocked(trainerSpeed.has_value());
     tempoRow_->setEnabled(_controller->currentTrack() != nullptr);
 }
 
@@ -604,6 +631,15 @@ void PlayerPage::_showSections()
 {
     sectionsPanel_->setSections(_controller->sections.value());
     sectionsPanel_->setEnabled(_controller->currentTrack() != nullptr);
+}
+
+void PlayerPage::_showPractice()
+{
+    practicePanel_->setSettings(_controller->practiceSettings.value());
+    practicePanel_->setProgress(_controller->practiceProgress.value());
+    practicePanel_->setGap(_controller->passGap.value());
+    practicePanel_->setEnabled(_controller->currentTrack() != nullptr);
+    _showTempo();
 }
 
 // ---- the loop fields ------------------------------------------------------------

@@ -30,6 +30,7 @@ class LoopPointField;
 class MessageBanner;
 class PlaybackStateIcon;
 class PlayerController;
+class PracticePanel;
 class SectionsPanel;
 class SlotArea;
 class TempoRow;
@@ -89,6 +90,7 @@ public:
     LoopPointField* fieldB() const { return fieldB_; }
     LoopMagnifier* loopMagnifier() const { return loopMagnifier_; }
     SectionsPanel* sectionsPanel() const { return sectionsPanel_; }
+    PracticePanel* practicePanel() const { return practicePanel_; }
     QPushButton* setAButton() const { return setA_; }
     QPushButton* setBButton() const { return setB_; }
     SlotArea* slotArea() const { return slotArea_; }
@@ -111,6 +113,7 @@ private:
     QWidget* buildTempoRow(QWidget* parent);
     QWidget* buildLoopSection(QWidget* parent);
     QWidget* buildSectionsPanel(QWidget* parent);
+    QWidget* buildPracticePanel(QWidget* parent);
     void wireSlotPanels();
     void listenToTheController();
 
@@ -128,6 +131,7 @@ private:
     void _showSlots();
     void _showWaveform();
     void _showSections();
+    void _showPractice();
 
     void _commitA(const QString& text);
     void _commitB(const QString& text);
@@ -166,6 +170,7 @@ private:
     QPushButton* setB_ = nullptr;
     LoopMagnifier* loopMagnifier_ = nullptr;
     SectionsPanel* sectionsPanel_ = nullptr;
+    PracticePanel* practicePanel_ = nullptr;
     SlotArea* slotArea_ = nullptr;
     WindowSight* sight_ = nullptr;
     // The whole seconds the time line (position, duration) and the stopwatch show.

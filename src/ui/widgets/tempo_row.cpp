@@ -99,9 +99,16 @@ QHBoxLayout* groupLayout(QWidget* group)
 TempoRow::TempoRow(QWidget* parent) : QWidget(parent)
 {
     auto* flow = new FlowLayout(kGroupSpacing, kRowSpacing, this);
-    flow->addWidget(buildSpeedGroup());
+    speedGroup_ = buildSpeedGroup();
+    flow->addWidget(speedGroup_);
     flow->addWidget(buildPitchGroup());
     setTempo({});
+}
+
+void TempoRow::setSpeedLocked(bool locked)
+{
+    speedGroup_->setEnabled(!locked);
+    speedGroup_->setToolTip(locked ? QStringLiteral("Der Tempo-Trainer bestimmt das Tempo") : QString());
 }
 
 QWidget* TempoRow::buildSpeedGroup()

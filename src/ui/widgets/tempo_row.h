@@ -37,6 +37,8 @@ public:
     void setHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
     // Shows the setting without asking for anything.
     void setTempo(const TempoSetting& tempo);
+    // While something else sets the speed (the tempo trainer) its controls cannot act.
+    void setSpeedLocked(bool locked);
 
     QSlider* slider() const { return slider_; }
     QLabel* speedLabel() const { return speedLabel_; }
@@ -58,6 +60,7 @@ private:
     void showSpeed(int percent);
 
     Handlers handlers_;
+    QWidget* speedGroup_ = nullptr;
     QSlider* slider_ = nullptr;
     QLabel* speedLabel_ = nullptr;
     QPushButton* slower_ = nullptr;
