@@ -2,9 +2,14 @@
 
 #include "fixtures.h"
 
+#include "tool.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 
 namespace orvanta::test {
@@ -59,6 +64,15 @@ double errorDb(std::span<const float> actual, std::span<const float> expected)
 bool decodesBitExact(std::string_view extension)
 {
     return extension == "wav" || extension == "flac" || extension == "ogg" || extension == "mp3";
+}
+
+int renderWithTool(const QStringList& arguments)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = tool::runTool(QStringList{"render"} + arguments, out, err);
+    EXPECT_EQ(err.str(), "");
+    return status;
 }
 
 }  // namespace orvanta::test

@@ -28,6 +28,10 @@ std::vector<float> decodeAll(const std::filesystem::path& path);
 // Equal signals give minus infinity.
 double errorDb(std::span<const float> actual, std::span<const float> expected);
 
+// orvanta-tool render with the arguments: its exit status; it writes nothing to its
+// error stream (checked).
+int renderWithTool(const QStringList& arguments);
+
 // Formats whose decoders give the same samples however far ahead decoding
 // started; the others differ by codec-level rounding after a re-decode.
 bool decodesBitExact(std::string_view extension);

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <sstream>
 
 namespace orvanta {
 namespace {
@@ -97,15 +96,6 @@ void expectCountIn(const std::vector<float>& played, std::int64_t from, int clic
     }
 }
 
-int render(const QStringList& arguments)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = tool::runTool(QStringList{"render"} + arguments, out, err);
-    EXPECT_EQ(err.str(), "");
-    return status;
-}
-
 // ---- through orvanta-tool render ----
 
 TEST(PassGapRender, CountInClicksSitOnTheBeatGridAndAFollowsOneBeatAfterTheLast)
@@ -120,7 +110,7 @@ TEST(PassGapRender, CountInClicksSitOnTheBeatGridAndAFollowsOneBeatAfterTheLast)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.clicks) + " clicks at " + c.bpm + " bpm, " + c.speed + " %");
         const auto out = input.folder / "out.wav";
-        ASSERT_EQ(render({input.text(), QString::fromStdString(out.string()), "--loop", "1", "1.5", "--start", "1",
+        ASSERT_EQ(test::renderWithTool({input.text(), QString::fromStdString(out.string()), "--loop", "1", "1.5", "--start", "1",
                           "--count-in", c.clicks, c.bpm, "--speed", c.speed, "--passes", "1"}),
                   0);
         const auto played = mono(test::decodeAll(out));
@@ -152,7 +142,7 @@ TEST(PassGapRender, ARestIsExactSilenceOfItsLengthAndTheLastPassEndsAtB)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("rest ") + c.rest + " s at " + c.speed + " %");
         const auto out = input.folder / "out.wav";
-        ASSERT_EQ(render({input.text(), QString::fromStdString(out.string()), "--loop", "1", "1.5", "--rest", c.rest,
+        ASSERT_EQ(test::renderWithTool({input.text(), QString::fromStdString(out.string()), "--loop", "1", "1.5", "--rest", c.rest,
                           "--speed", c.speed, "--passes", "3"}),
                   0);
         const auto played = mono(test::decodeAll(out));

@@ -34,15 +34,6 @@ QString text(const std::filesystem::path& path)
     return QString::fromStdString(path.string());
 }
 
-int render(const QStringList& arguments)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = tool::runTool(QStringList{"render"} + arguments, out, err);
-    EXPECT_EQ(err.str(), "");
-    return status;
-}
-
 // A stream on a file, rendered by hand as an output would; what it rendered is kept.
 struct StreamRig {
     explicit StreamRig(const std::filesystem::path& path, const TempoSetting& tempo = {})
@@ -79,7 +70,7 @@ TEST(TempoRender, SpeedKeepsThePitchAndPitchKeepsTheLength)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.speed) + " %, " + c.pitch + " semitones");
         const auto out = folder / "out.wav";
-        ASSERT_EQ(render({text(tone), text(out), "--speed", c.speed, "--pitch", c.pitch}), 0);
+        ASSERT_EQ(test::renderWithTool({text(tone), text(out), "--speed", c.speed, "--pitch", c.pitch}), 0);
         const std::vector<float> mono = test::firstChannel(test::decodeAll(out), kChannels);
         EXPECT_NEAR(static_cast<double>(mono.size()), c.seconds * kRate, kTenMilliseconds);
         const std::span<const float> middle(mono.data() + mono.size() / 4, mono.size() / 2);
@@ -93,7 +84,7 @@ TEST(TempoRender, ALoopAtThreeQuartersSpeedPlaysEveryPassWithoutADip)
     // A click 0.1 s into the loop 0.5 .. 1.0 s marks every pass.
     const auto input = writeSignal(folder, "clicks.wav", test::clicks({26460}, 2 * kRate, kRate, kChannels));
     const auto out = folder / "out.wav";
-    ASSERT_EQ(render({text(input), text(out), "--loop", "0.5", "1.0", "--speed", "75", "--seconds", "3"}), 0);
+    ASSERT_EQ(test::renderWithTool({text(input), text(out), "--loop", "0.5", "1.0", "--speed", "75", "--seconds", "3"}), 0);
     const std::vector<float> mono = test::firstChannel(test::decodeAll(out), kChannels);
     ASSERT_EQ(mono.size(), 3u * kRate);
     // Once on the way in (at 0.8 s), then once a pass of 0.5 s / 0.75.

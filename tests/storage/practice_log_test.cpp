@@ -1,12 +1,10 @@
 // The practice log below the controller: its box, the split at midnight, the pieces,
 // and the CSV export.
-#include "../tarnel/fault_injecting_file_system.h"
+#include "reopened_storage_test.h"
 #include "scripted_dialogs.h"
-#include "temp_dir.h"
 
 #include "services/practice_log_csv.h"
 #include "services/practice_log_service.h"
-#include "services/storage_service.h"
 
 #include <tarnel/tarnel.h>
 
@@ -25,7 +23,6 @@ namespace fs = std::filesystem;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-using test::TempDir;
 
 const QDateTime kEvening(QDate(2026, 3, 10), QTime(18, 0));
 
@@ -39,31 +36,18 @@ std::map<QString, double> byDay(const PracticeHistory& history)
 
 // A storage over its own engine and file system, and the practice log on it with a
 // clock the test sets.
-class PracticeLogTest : public testing::Test {
+class PracticeLogTest : public ReopenedStorageTest {
 protected:
-    void SetUp() override { reopen(); }
-
-    void reopen()
+    void dropServices() override { log.reset(); }
+    void makeServices() override
     {
-        log.reset();
-        storage.reset();
-        store.reset();
-        files = std::make_shared<tarnel::test::FaultInjectingFileSystem>();
-        store = std::make_unique<tarnel::TarnelImpl>(files);
-        storage = std::make_unique<StorageService>(*store);
-        storage->initialize(QString::fromStdString(folder().string()));
         log = std::make_unique<PracticeLogService>(*storage, dialogs, [this] { return now; });
     }
 
-    fs::path folder() const { return dir / "Documents"; }
     fs::path logFile() const { return folder() / "practicelog.tarnel"; }
 
-    TempDir dir;
     test::ScriptedDialogs dialogs;
     QDateTime now = kEvening;
-    std::shared_ptr<tarnel::test::FaultInjectingFileSystem> files;
-    std::unique_ptr<tarnel::TarnelImpl> store;
-    std::unique_ptr<StorageService> storage;
     std::unique_ptr<PracticeLogService> log;
 };
 

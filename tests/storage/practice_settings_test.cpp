@@ -1,7 +1,6 @@
 #include "models/practice_settings.h"
 #include "services/practice_settings_box.h"
-#include "services/storage_service.h"
-#include "temp_dir.h"
+#include "reopened_storage_test.h"
 
 #include <tarnel/tarnel.h>
 
@@ -15,23 +14,9 @@ namespace orvanta {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
 
-class PracticeSettingsTest : public testing::Test {
+class PracticeSettingsTest : public ReopenedStorageTest {
 protected:
-    void SetUp() override { reopen(); }
-
-    // As the next program start would: a new engine on the same folder.
-    void reopen()
-    {
-        storage.reset();
-        store.reset();
-        store = std::make_unique<tarnel::TarnelImpl>();
-        storage = std::make_unique<StorageService>(*store);
-        storage->initialize(QString::fromStdString(folder().string()));
-    }
-
-    fs::path folder() const { return dir / "Documents"; }
     PracticeSettingsBox& settings() { return storage->practiceSettings(); }
     // The box under the settings, opened as the program opens it: on first use.
     tarnel::BoxImpl& rawBox()
@@ -57,10 +42,6 @@ protected:
         s.restSeconds = 2.5;
         return s;
     }
-
-    TempDir dir;
-    std::unique_ptr<tarnel::TarnelImpl> store;
-    std::unique_ptr<StorageService> storage;
 };
 
 TEST_F(PracticeSettingsTest, SavedSettingsSurviveARestartInABoxOfTheirOwn)

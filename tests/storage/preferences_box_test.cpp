@@ -1,8 +1,5 @@
 #include "services/preferences_box.h"
-#include "services/storage_service.h"
-
-#include "../tarnel/fault_injecting_file_system.h"
-#include "temp_dir.h"
+#include "reopened_storage_test.h"
 
 #include <tarnel/tarnel.h>
 
@@ -16,25 +13,10 @@ namespace orvanta {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
 
 // A storage over its own engine and a file system that fails on request.
-class PreferencesBoxTest : public testing::Test {
+class PreferencesBoxTest : public ReopenedStorageTest {
 protected:
-    void SetUp() override { reopen(); }
-
-    // The next program start: a new engine on the same folder.
-    void reopen()
-    {
-        storage.reset();
-        store.reset();
-        files = std::make_shared<tarnel::test::FaultInjectingFileSystem>();
-        store = std::make_unique<tarnel::TarnelImpl>(files);
-        storage = std::make_unique<StorageService>(*store);
-        storage->initialize(QString::fromStdString(folder().string()));
-    }
-
-    fs::path folder() const { return dir / "Documents"; }
 
     std::map<std::string, std::string> playerBoxFiles() const
     {
@@ -43,11 +25,6 @@ protected:
             contents[name] = test::readFile(folder() / (std::string(name) + ".tarnel"));
         return contents;
     }
-
-    TempDir dir;
-    std::shared_ptr<tarnel::test::FaultInjectingFileSystem> files;
-    std::unique_ptr<tarnel::TarnelImpl> store;
-    std::unique_ptr<StorageService> storage;
 };
 
 TEST_F(PreferencesBoxTest, TheWaveformChoiceIsKeptInABoxOfItsOwn)

@@ -1,6 +1,5 @@
 #include "services/sections_service.h"
-#include "services/storage_service.h"
-#include "temp_dir.h"
+#include "reopened_storage_test.h"
 
 #include <tarnel/tarnel.h>
 
@@ -23,34 +22,18 @@ void PrintTo(const Section& section, std::ostream* out)
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
 
 const QString kSong = QStringLiteral("fs:1:song.mp3");
 
 // The sections service over a storage of its own; reopen() starts over on the same
 // folder as the next program start would.
-class SectionsTest : public testing::Test {
+class SectionsTest : public ReopenedStorageTest {
 protected:
-    void SetUp() override { reopen(); }
-
-    void reopen()
-    {
-        sections.reset();
-        storage.reset();
-        store.reset();
-        store = std::make_unique<tarnel::TarnelImpl>();
-        storage = std::make_unique<StorageService>(*store);
-        storage->initialize(QString::fromStdString(folder().string()));
-        sections = std::make_unique<SectionsService>(*storage);
-    }
-
-    fs::path folder() const { return dir / "Documents"; }
+    void dropServices() override { sections.reset(); }
+    void makeServices() override { sections = std::make_unique<SectionsService>(*storage); }
     // The box as the storage opens it on first use.
     tarnel::BoxImpl& sectionsBox() { return store->openBox("sections"); }
 
-    TempDir dir;
-    std::unique_ptr<tarnel::TarnelImpl> store;
-    std::unique_ptr<StorageService> storage;
     std::unique_ptr<SectionsService> sections;
 };
 
