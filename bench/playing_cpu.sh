@@ -54,7 +54,7 @@ twm -f "$work/twmrc" >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 if ! kill -0 "${pids[-1]}" 2>/dev/null; then
-  echo "playing_cpu: twm did not start (it needs the X fonts of xfonts-75dpi)" >&2
+  echo "playing_cpu: twm did not start (it needs the X fonts of xfonts-base)" >&2
   exit 1
 fi
 

@@ -29,7 +29,7 @@ for extra in "$@"; do
     fixtures) packages+=(ffmpeg) ;;
     display)  packages+=(xvfb xdotool imagemagick x11-utils libx11-dev) ;;
     fuzz)     packages+=(clang-14 libclang-rt-14-dev) ;;
-    bench)    packages+=(libleveldb-dev mpv twm xfonts-75dpi xdotool x11-utils linux-perf) ;;
+    bench)    packages+=(libleveldb-dev mpv twm xfonts-base xfonts-75dpi xdotool x11-utils linux-perf) ;;
     *) echo "setup.sh: unknown extra '$extra' (fixtures, display, fuzz, bench)" >&2; exit 2 ;;
   esac
 done
