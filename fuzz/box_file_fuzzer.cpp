@@ -70,7 +70,8 @@ void checkSameContents(Keystore& parsed, Keystore& replayed)
     for (std::size_t i = 0; i < a.size(); ++i) {
         FUZZ_CHECK(a[i]->key == b[i]->key);
         FUZZ_CHECK(a[i]->offset == b[i]->offset && a[i]->length == b[i]->length);
-        FUZZ_CHECK(!a[i]->deleted && encoded(a[i]->value) == encoded(b[i]->value));
+        // The parse keeps values as their bytes; decoded, they are the values read one by one.
+        FUZZ_CHECK(!a[i]->deleted && encoded(parsed.valueOf(*a[i])) == encoded(b[i]->value));
         FUZZ_CHECK(i == 0 || compareKeys(a[i - 1]->key, a[i]->key) < 0);
     }
 }

@@ -37,7 +37,7 @@ public:
     // All keys in key order: integers ascending, then texts in UTF-16 code-unit order.
     std::vector<Key> keys() const;
     // Visits every entry in key order, without copying keys or looking each one up.
-    // The visitor must not change the box.
+    // The visitor must not change the box. A value it is given lives for its visit only.
     void forEach(const std::function<void(const Key&, const Value&)>& visit) const;
     std::size_t length() const;
 

@@ -73,7 +73,9 @@ std::uint32_t BinaryWriterImpl::writeFrame(Frame& frame)
     const std::size_t start = position_;
     claim(4);
     writeKey(frame.key);
-    if (!frame.deleted)
+    if (!frame.encoded.empty())
+        append(frame.encoded.data(), frame.encoded.size());
+    else if (!frame.deleted)
         write(frame.value);
     const std::size_t length = position_ - start + 4;
     if (length > std::numeric_limits<std::uint32_t>::max())

@@ -51,8 +51,7 @@ void BoxImpl::checkOpen() const
 const Value* BoxImpl::get(const Key& key) const
 {
     checkOpen();
-    const Frame* frame = keystore_->get(key);
-    return frame ? &frame->value : nullptr;
+    return keystore_->getValue(key);
 }
 
 bool BoxImpl::containsKey(const Key& key) const
@@ -70,7 +69,7 @@ std::vector<Key> BoxImpl::keys() const
 void BoxImpl::forEach(const std::function<void(const Key&, const Value&)>& visit) const
 {
     checkOpen();
-    keystore_->forEach([&visit](const Frame& frame) { visit(frame.key, frame.value); });
+    keystore_->forEachValue(visit);
 }
 
 std::size_t BoxImpl::length() const

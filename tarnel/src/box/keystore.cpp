@@ -1,6 +1,30 @@
 #include "box/keystore.h"
 
+#include "binary/binary_reader_impl.h"
+
 namespace tarnel {
+
+Value Keystore::decode(std::span<const std::uint8_t> encoded) const
+{
+    // The bytes were checked when the file was loaded: decoding them cannot fail.
+    BinaryReaderImpl reader(encoded, *registry_);
+    return reader.read();
+}
+
+const Value& Keystore::valueOf(Frame& frame) const
+{
+    if (!frame.encoded.empty()) {
+        frame.value = decode(frame.encoded);
+        frame.encoded = {};
+    }
+    return frame.value;
+}
+
+const Value* Keystore::getValue(const Key& key)
+{
+    Frame* frame = index_.get(key);
+    return frame ? &valueOf(*frame) : nullptr;
+}
 
 void Keystore::post(const Key& key, std::optional<Value> value)
 {
@@ -12,7 +36,7 @@ std::optional<Frame> Keystore::insert(Frame frame, bool notify)
 {
     std::optional<BoxEvent> event;
     if (notify && listener_)
-        event = BoxEvent{frame.key, frame.deleted ? std::nullopt : std::optional<Value>(frame.value)};
+        event = BoxEvent{frame.key, frame.deleted ? std::nullopt : std::optional<Value>(copyOfValue(frame))};
     const bool deletion = frame.deleted;
     std::optional<Frame> displaced = deletion ? index_.remove(frame.key) : index_.insert(std::move(frame));
     if (displaced)
@@ -22,12 +46,15 @@ std::optional<Frame> Keystore::insert(Frame frame, bool notify)
     return displaced;
 }
 
-Keystore::Index::Appender Keystore::load(std::size_t deletedEntries, std::size_t keys)
+Keystore::Loading Keystore::load(const TypeRegistryImpl& registry, std::size_t deletedEntries, std::size_t keys,
+                                 std::size_t valueBytes)
 {
     deletedEntries_ = deletedEntries;
     Index::Appender appender(index_);
     index_.reserve(keys);
-    return appender;
+    registry_ = &registry;
+    encodedValues_ = std::make_unique_for_overwrite<std::uint8_t[]>(valueBytes);
+    return Loading{appender, encodedValues_.get()};
 }
 
 bool Keystore::beginTransaction(std::vector<Frame>&& frames)
@@ -70,7 +97,11 @@ void Keystore::undoDisplacement(const Key& key, Frame&& displaced)
             return;
         }
     }
-    std::optional<Value> value = displaced.value;
+    if (!listener_) {
+        index_.insert(std::move(displaced));
+        return;
+    }
+    Value value = copyOfValue(displaced);
     index_.insert(std::move(displaced));
     post(key, std::move(value));
 }
@@ -99,6 +130,7 @@ std::size_t Keystore::clear()
 {
     const std::vector<Key> keys = getKeys();
     index_.clear();
+    encodedValues_.reset();
     for (const Key& key : keys)
         post(key, std::nullopt);
     deletedEntries_ = 0;

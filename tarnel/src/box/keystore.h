@@ -4,11 +4,14 @@
 #include "box/box_event.h"
 #include "box/frame_order.h"
 #include "box/key_transaction.h"
+#include "registry/type_registry_impl.h"
 #include "util/indexable_skip_list.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -26,11 +29,19 @@ public:
     std::optional<Frame> insert(Frame frame, bool notify = true);
     using Index = IndexableSkipList<Frame, FrameOrder>;
 
-    // Takes the index as the box file left it: the returned appender receives the
-    // `keys` surviving frames in key order; deletedEntries is the number of frames that
-    // later frames replaced or removed. The same outcome as inserting every frame of
-    // the file in file order with notify off.
-    Index::Appender load(std::size_t deletedEntries, std::size_t keys);
+    // Where the frames of a box file go while it is loaded: the index, which receives
+    // the surviving frames in key order, and room for their values' encoded bytes.
+    struct Loading {
+        Index::Appender index;
+        std::uint8_t* values;
+    };
+    // Takes the index as the box file left it: `keys` surviving frames whose values take
+    // `valueBytes` bytes in the file, each frame's `encoded` pointing into the room given
+    // for them and decoded with `registry` when read; deletedEntries is the number of
+    // frames that later frames replaced or removed. The same outcome as inserting every
+    // frame of the file in file order with notify off.
+    Loading load(const TypeRegistryImpl& registry, std::size_t deletedEntries, std::size_t keys,
+                 std::size_t valueBytes);
 
     // Applies a batch and queues its transaction; false when the batch changed nothing.
     bool beginTransaction(std::vector<Frame>&& frames);
@@ -43,11 +54,28 @@ public:
     // Empties the index; returns the number of keys removed.
     std::size_t clear();
 
+    // The key's frame; its value may still be encoded.
     const Frame* get(const Key& key) const { return index_.get(key); }
+    // The key's value, decoded now if it was still encoded, or nullptr.
+    const Value* getValue(const Key& key);
     bool containsKey(const Key& key) const { return index_.get(key) != nullptr; }
     std::vector<Key> getKeys() const;
+    // The frame's value, decoded from its bytes on first use and kept in the frame, so
+    // that it stays where it is until the key is written again.
+    const Value& valueOf(Frame& frame) const;
     // Visits the frames in key order.
     template <typename F> void forEach(F&& visit) const { index_.forEach(std::forward<F>(visit)); }
+    // Visits every key and value in key order. A value still encoded is decoded for the
+    // visit only: a walk over all values builds one at a time, and the frames stay small.
+    template <typename F> void forEachValue(F&& visit) const
+    {
+        index_.forEach([this, &visit](const Frame& frame) {
+            if (frame.encoded.empty())
+                visit(frame.key, frame.value);
+            else
+                visit(frame.key, decode(frame.encoded));
+        });
+    }
     // The frames in key order; the pointers stay valid until the index changes.
     std::vector<Frame*> frames();
     // The frames in no particular order, gathered far faster than in key order, into
@@ -65,6 +93,9 @@ public:
     void close() { listener_ = nullptr; }
 
 private:
+    Value decode(std::span<const std::uint8_t> encoded) const;
+    // The frame's value, decoded or copied.
+    Value copyOfValue(const Frame& frame) const { return frame.encoded.empty() ? frame.value : decode(frame.encoded); }
     void post(const Key& key, std::optional<Value> value);
     void undoDisplacement(const Key& key, Frame&& displaced);
     void undoAddition(const Key& key, bool overwrite);
@@ -73,6 +104,11 @@ private:
     std::deque<KeyTransaction> transactions_;
     std::size_t deletedEntries_ = 0;
     Listener listener_;
+    // What the values still encoded are decoded with, and their bytes as the box file
+    // held them when it was loaded. Frames that leave the index or are decoded leave
+    // their bytes unused; they go when the index is emptied or loaded again.
+    const TypeRegistryImpl* registry_ = nullptr;
+    std::unique_ptr<std::uint8_t[]> encodedValues_;
 };
 
 }  // namespace tarnel

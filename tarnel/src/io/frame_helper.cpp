@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 
@@ -21,13 +22,14 @@ struct FrameSpan {
 };
 
 // One distinct key of the file, replayed in file order: its last frame, whether that
-// left the key present, and, once the index is built, the key's frame in it.
+// left the key present, and, once the values are checked, how many bytes the value of
+// its last frame takes (the frame may hold unread bytes behind it).
 struct KeyReplay {
     KeyView key;
     std::uint64_t hash;
     std::uint32_t lastFrame;
+    std::uint32_t valueSize;
     bool present;
-    Frame* frame;
 
     std::size_t encodedSize() const { return key.isText ? 2 + key.text.size() : 5; }
 };
@@ -67,7 +69,7 @@ public:
             }
             slot = (slot + 1) & (slots_.size() - 1);
         }
-        keys_.push_back(KeyReplay{key, hash, frame, !deleted, nullptr});
+        keys_.push_back(KeyReplay{key, hash, frame, 0, !deleted});
         slots_[slot] = static_cast<std::uint32_t>(keys_.size());
         return static_cast<std::uint32_t>(keys_.size() - 1);
     }
@@ -137,46 +139,35 @@ FrameScan scanFrames(BinaryReaderImpl& reader, std::size_t size, KeyReplayTable&
     return scan;
 }
 
-// How many frames ahead the value pass asks for the memory it will write to.
+// How many frames ahead a pass over frames asks for the memory it will go to.
 constexpr std::size_t kFetchAhead = 8;
 
-// The value pass goes through the file in file order, but the frames it fills sit in
-// key order, scattered through memory: waiting for each would cost a cache miss per
-// value. The frame of a span a few spans ahead is fetched now, and the key record that
-// names it further ahead still.
-void fetchAhead(const std::vector<FrameSpan>& spans, const std::vector<KeyReplay>& keys, std::size_t i)
-{
-    if (i + 2 * kFetchAhead < spans.size())
-        __builtin_prefetch(&keys[spans[i + 2 * kFetchAhead].key]);
-    if (i + kFetchAhead < spans.size()) {
-        const KeyReplay& ahead = keys[spans[i + kFetchAhead].key];
-        if (ahead.present && ahead.lastFrame == i + kFetchAhead)
-            __builtin_prefetch(&ahead.frame->value, 1);
-    }
-}
-
 // Checks every value in file order, so that an undecodable frame fails the open even
-// when a later frame supersedes it; builds only the surviving ones, in place (none
-// when `build` is off).
-void readValues(BinaryReaderImpl& reader, const std::vector<FrameSpan>& spans, const std::vector<KeyReplay>& keys,
-                bool build)
+// when a later frame supersedes it, and the first in file order decides the error.
+// Nothing is built: the surviving values stay as their bytes. Notes the size of each
+// surviving value and returns their sum.
+std::size_t checkValues(BinaryReaderImpl& reader, const std::vector<FrameSpan>& spans, std::vector<KeyReplay>& keys)
 {
+    std::size_t liveBytes = 0;
     for (std::uint32_t i = 0; i < spans.size(); ++i) {
-        if (build)
-            fetchAhead(spans, keys, i);
+        // In file order the key records lie scattered.
+        if (i + kFetchAhead < spans.size())
+            __builtin_prefetch(&keys[spans[i + kFetchAhead].key], 1);
         const FrameSpan& span = spans[i];
-        const KeyReplay& replay = keys[span.key];
+        KeyReplay& replay = keys[span.key];
         const std::size_t valueBegin = span.offset + 4 + replay.encodedSize();
         if (valueBegin == span.valueEnd())
             continue;
         reader.seek(valueBegin);
         reader.setLimit(span.valueEnd());
-        if (build && replay.present && replay.lastFrame == i)
-            replay.frame->value = reader.read();
-        else
-            reader.skipValue();
+        reader.skipValue();
         reader.resetLimit();
+        if (replay.present && replay.lastFrame == i) {
+            replay.valueSize = static_cast<std::uint32_t>(reader.position() - valueBegin);
+            liveBytes += replay.valueSize;
+        }
     }
+    return liveBytes;
 }
 
 // Sorts distinct keys into key order: by the 64-bit order prefix first, then texts
@@ -251,35 +242,39 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
     KeyReplayTable replays(bytes.size() / (2 * kTypicalFrameSize));
     const FrameScan scan = scanFrames(reader, bytes.size(), replays);
     std::vector<KeyReplay>& keys = replays.keys();
-    if (scan.undecodableKey) {
-        readValues(reader, scan.spans, keys, false);
+    const std::size_t valueBytes = checkValues(reader, scan.spans, keys);
+    if (scan.undecodableKey)
         std::rethrow_exception(scan.undecodableKey);
-    }
 
     std::vector<std::uint32_t> presentKeys;
     for (std::uint32_t i = 0; i < keys.size(); ++i) {
         if (keys[i].present)
             presentKeys.push_back(i);
     }
-    auto index = keystore.load(replays.displaced(), presentKeys.size());
+    Keystore::Loading loading = keystore.load(registry, replays.displaced(), presentKeys.size(), valueBytes);
     const std::vector<std::uint32_t> inKeyOrder = KeySorter(keys).sort(std::move(presentKeys));
+    std::uint8_t* values = loading.values;
     for (std::size_t n = 0; n < inKeyOrder.size(); ++n) {
-        // In key order, the key records and their texts in the image lie scattered.
+        // In key order, the key records and their texts and values in the image lie
+        // scattered; the values' copies come out one behind the other.
         if (n + 2 * kFetchAhead < inKeyOrder.size())
             __builtin_prefetch(&keys[inKeyOrder[n + 2 * kFetchAhead]]);
         if (n + kFetchAhead < inKeyOrder.size()) {
             const KeyReplay& ahead = keys[inKeyOrder[n + kFetchAhead]];
-            __builtin_prefetch(ahead.key.text.data());
             __builtin_prefetch(&scan.spans[ahead.lastFrame]);
+            __builtin_prefetch(ahead.key.text.data());
+            __builtin_prefetch(ahead.key.text.data() + ahead.key.text.size());  // the value
         }
-        const std::uint32_t i = inKeyOrder[n];
-        const FrameSpan& last = scan.spans[keys[i].lastFrame];
-        Frame frame{keys[i].key.toKey()};
+        const KeyReplay& replay = keys[inKeyOrder[n]];
+        const FrameSpan& last = scan.spans[replay.lastFrame];
+        Frame frame{replay.key.toKey()};
         frame.length = last.length;
         frame.offset = static_cast<std::int64_t>(last.offset);
-        keys[i].frame = &index.append(std::move(frame));
+        std::memcpy(values, bytes.data() + last.offset + 4 + replay.encodedSize(), replay.valueSize);
+        frame.encoded = {values, replay.valueSize};
+        values += replay.valueSize;
+        loading.index.append(std::move(frame));
     }
-    readValues(reader, scan.spans, keys, true);
     return scan.end == bytes.size() ? -1 : static_cast<std::int64_t>(scan.end);
 }
 
