@@ -503,6 +503,33 @@ TEST_F(BoxWithFaults, FailedWriteRestoresTheOldValueAndCutsItsBytes)
     EXPECT_FALSE(again.containsKey("c"));
 }
 
+// An open leaves the values it loads as their bytes until they are read: a failed put
+// over one restores it, a compaction that finds its frame damaged since the open writes
+// it from memory, and each reads back as stored, also a kind that an adapter reads.
+TEST_F(BoxWithFaults, ValuesNotReadSinceTheOpenSurviveAFailedPutAndACompaction)
+{
+    const Value loop = ValueMap{{"a", 1.5}, {"b", -1.0}, {"enabled", true}};
+    const Value when = DateTime{86'400'000'000, false};
+    engine()->openBox("tracks").putAll({{"loop", loop}, {"when", when}});
+    auto tarnel = engine(faults);
+    BoxImpl& box = tarnel->openBox("tracks");
+    faults->failWrite(1, 10);
+    EXPECT_THROW(box.put("loop", 2), std::system_error);
+    {
+        std::fstream file(path("tracks.tarnel"), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(14);  // inside the loop's value
+        file.put('\x55');
+    }
+    for (int i = 1; i <= 61; ++i)  // the failed put counts a superseded frame too
+        box.put("volume", i / 100.0);
+    EXPECT_EQ(framesIn("tracks.tarnel").size(), 3u);
+    tarnel.reset();
+    auto reopened = engine();
+    BoxImpl& again = reopened->openBox("tracks");
+    EXPECT_EQ(*again.get("loop"), loop);
+    EXPECT_EQ(*again.get("when"), when);
+}
+
 TEST_F(BoxWithFaults, FailedPutAllWithARepeatedKeyRestoresTheCommittedValue)
 {
     auto tarnel = engine(faults);
