@@ -138,9 +138,11 @@ TEST(SkipList, FindsEveryKeyOfALargeListThroughRefillInsertsAndRemovals)
 
     for (int i = 0; i < 30000; ++i)
         model.emplace(trackKey(), i);
-    auto appender = IndexableSkipList<Frame, FrameOrder>::Appender(index);
-    for (const auto& [key, value] : model)
-        appender.append(Frame::put(key, value));
+    {
+        IndexableSkipList<Frame, FrameOrder>::Appender appender(index, model.size());
+        for (const auto& [key, value] : model)
+            appender.append(Frame::put(key, value));
+    }
     ASSERT_TRUE(ordered());
 
     int tallest = index.height();

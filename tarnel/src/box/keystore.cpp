@@ -49,12 +49,11 @@ std::optional<Frame> Keystore::insert(Frame frame, bool notify)
 Keystore::Loading Keystore::load(const TypeRegistryImpl& registry, std::size_t deletedEntries, std::size_t keys,
                                  std::size_t valueBytes)
 {
+    index_.clear();
     deletedEntries_ = deletedEntries;
-    Index::Appender appender(index_);
-    index_.reserve(keys);
     registry_ = &registry;
     encodedValues_ = std::make_unique_for_overwrite<std::uint8_t[]>(valueBytes);
-    return Loading{appender, encodedValues_.get()};
+    return Loading{Index::Appender(index_, keys), encodedValues_.get()};
 }
 
 bool Keystore::beginTransaction(std::vector<Frame>&& frames)

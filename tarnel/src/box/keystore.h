@@ -30,7 +30,8 @@ public:
     using Index = IndexableSkipList<Frame, FrameOrder>;
 
     // Where the frames of a box file go while it is loaded: the index, which receives
-    // the surviving frames in key order, and room for their values' encoded bytes.
+    // the surviving frames in key order (and is complete once the loading is gone), and
+    // room for their values' encoded bytes.
     struct Loading {
         Index::Appender index;
         std::uint8_t* values;

@@ -160,15 +160,24 @@ public:
         length_ = 0;
     }
 
-    // Refills the list from values given in strictly ascending key order, in one pass:
-    // the same levels and heights as inserting them one by one, without the searches.
+    // Refills the list with `count` values given in strictly ascending key order, in one
+    // pass: the same levels and heights as inserting them one by one, without the
+    // searches. The list is complete once the appender is gone.
     class Appender {
     public:
-        explicit Appender(IndexableSkipList& list) : list_(list)
+        Appender(IndexableSkipList& list, std::size_t count) : list_(list)
         {
             list.clear();
+            list.reserve(count);
             tails_.fill(list.head_.data());
         }
+        ~Appender()
+        {
+            while (pending_ > 0)
+                enterOldest();
+        }
+        Appender(const Appender&) = delete;
+        Appender& operator=(const Appender&) = delete;
 
         // The value's place in the list; it stays there until the key is removed.
         V& append(V&& value)
@@ -181,14 +190,34 @@ public:
                 tails_[level] = node->links();
             }
             list_.noteLinked(node, list_.top_.end());
-            list_.table_.insert(node, hashOf(node));
             ++list_.length_;
+            if (pending_ == kTableLag)
+                enterOldest();
+            const std::uint64_t hash = hashOf(node);
+            list_.table_.fetch(hash);
+            lagging_[(oldest_ + pending_++) % kTableLag] = {node, hash};
             return node->value();
         }
 
     private:
+        // In key order the nodes' slots in the table of present keys lie scattered: each
+        // node enters the table some nodes after its slot was asked for, so that the
+        // cache misses overlap instead of coming one after the other.
+        static constexpr std::size_t kTableLag = 8;
+
+        void enterOldest()
+        {
+            const auto [node, hash] = lagging_[oldest_];
+            list_.table_.insert(node, hash);
+            oldest_ = (oldest_ + 1) % kTableLag;
+            --pending_;
+        }
+
         IndexableSkipList& list_;
         std::array<Node**, kMaxLevels> tails_;
+        std::array<std::pair<Node*, std::uint64_t>, kTableLag> lagging_{};
+        std::size_t oldest_ = 0;
+        std::size_t pending_ = 0;
     };
 
 private:
@@ -262,6 +291,13 @@ private:
         {
             if (2 * keys > slots_.size())
                 rehash(std::bit_ceil(2 * keys));
+        }
+
+        // Asks for the slot where a look-up of this hash begins; the room must be reserved.
+        void fetch(std::uint64_t hash) const
+        {
+            if (!slots_.empty())
+                __builtin_prefetch(&slots_[hash & (slots_.size() - 1)], 1);
         }
 
         template <typename Matches> Node* find(std::uint64_t hash, Matches&& matches) const
