@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace orvanta {
 
@@ -18,9 +19,11 @@ namespace orvanta {
 //
 // Every operation returns when the component has carried it out and lets the
 // component's failure through unchanged. Every event reaches the listeners
-// later, from the event loop, never inside the call that caused it; the
-// streams share one queue, so their order is the order of emission. After
-// dispose() nothing more is emitted.
+// from the event loop, never inside the call that caused it; the streams
+// share one queue, so their order is the order of emission. A displayed
+// frame's position (the component's reportingFrame) while nothing waits is
+// already on the event loop and goes out at once; the other events wait for
+// the loop's next pass. After dispose() nothing more is emitted.
 class AudioPlayerService : public QObject {
     Q_OBJECT
 
@@ -65,14 +68,27 @@ signals:
     void passGapStream(orvanta::PassGap gap);
 
 private:
-    template <typename Emit>
-    void deliver(Emit emitEvent);
-    void addPosition(std::chrono::microseconds position);
-    void addDuration(std::chrono::microseconds duration);
-    void addPlaybackState(AudioPlaybackState state);
+    // An event of any of the streams, as it waits in the queue.
+    struct Event {
+        enum class Kind { position, duration, state, wrap, gap } kind;
+        std::chrono::microseconds time{0};
+        AudioPlaybackState state = AudioPlaybackState::stopped;
+        PassGap gap = PassGap::none;
+    };
+    class InOperation;
+
+    void add(const Event& event);
+    void deliverWaiting();
+    void emitNow(const Event& event);
 
     const std::unique_ptr<AudioComponent> _player;
     std::optional<std::chrono::microseconds> _sourceDuration;
+    // Events wait here in order; the delivery pass works from _next, so a nested
+    // event loop inside a listener goes on with the same queue in the same order.
+    std::vector<Event> _waiting;
+    std::size_t _next = 0;
+    bool _deliveryPosted = false;
+    int _operations = 0;  // operations under way, nested
     bool _closed = false;
 };
 

@@ -40,6 +40,7 @@ public:
                    .arg(gaps.restSeconds));
     }
     void pauseAtNextWrap(bool on) override { record(QString("pauseAtNextWrap %1").arg(on ? "on" : "off")); }
+    bool reportingFrame() const override { return frame; }
     void setLoopRegion(const std::optional<LoopBounds>& region) override
     {
         record(!region ? QString("setLoopRegion none")
@@ -49,6 +50,7 @@ public:
     QStringList calls;
     QString failing;
     std::function<void()> during;
+    bool frame = false;  // the positions emitted are displayed frames' reports
 
 private:
     void record(const QString& call)
@@ -147,6 +149,34 @@ TEST(AudioPlayerService, DeliversOnlyAfterTheCausingCallHasReturned)
     rig.service.stop();
     EXPECT_TRUE(rig.delivered.isEmpty());
     EXPECT_EQ(rig.deliver(), (QStringList{"AudioPlaybackState.stopped", "position 0"}));
+}
+
+// A displayed frame's position is on the event loop already: it goes out at once
+// unless something waits that it would overtake. Other events always wait.
+TEST(AudioPlayerService, AFramesPositionGoesOutAtOnceUnlessOthersWait)
+{
+    ServiceRig rig;
+    rig.component->frame = true;
+    emit rig.component->positionChanged(1'000us);
+    EXPECT_EQ(rig.delivered, QStringList{"position 1000"});
+
+    rig.delivered.clear();
+    rig.component->during = [&] { emit rig.component->stateChanged(PlayerState::paused); };
+    rig.service.pause();
+    rig.component->during = nullptr;
+    emit rig.component->positionChanged(2'000us);
+    EXPECT_TRUE(rig.delivered.isEmpty()) << "the position waits behind the pause's state";
+    EXPECT_EQ(rig.deliver(), (QStringList{"AudioPlaybackState.paused", "position 2000"}));
+
+    emit rig.component->loopWrapped();
+    EXPECT_TRUE(rig.delivered.isEmpty()) << "only positions go out at once";
+    emit rig.component->positionChanged(3'000us);
+    EXPECT_EQ(rig.deliver(), (QStringList{"wrapped", "position 3000"}));
+
+    rig.component->frame = false;
+    emit rig.component->positionChanged(4'000us);
+    EXPECT_TRUE(rig.delivered.isEmpty()) << "a position that is no frame's report waits";
+    EXPECT_EQ(rig.deliver(), QStringList{"position 4000"});
 }
 
 TEST(AudioPlayerService, OperationsReachTheComponent)

@@ -70,6 +70,10 @@ public:
     // resume starts there (with the count-in, if one is set). Off withdraws
     // it; seek, setSource and stop withdraw it too. It acts once.
     virtual void pauseAtNextWrap(bool on) = 0;
+    // True while the position being emitted is a displayed frame's report made
+    // as the last step of the component's own frame work (never inside one of
+    // the operations above): a listener may act on it at once, calls included.
+    virtual bool reportingFrame() const { return false; }
 
 signals:
     void positionChanged(std::chrono::microseconds position);

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -260,7 +261,15 @@ void AudioEngine::reportFrame()
     else if (cursor.ended)
         finishTrack(cursor.position);
     else
-        reportPosition(cursor.position);
+        reportFramePosition(cursor.position);
+}
+
+// The frame's position goes last, so that a listener acting on it at once finds
+// the frame's work done.
+void AudioEngine::reportFramePosition(std::int64_t frame)
+{
+    const QScopedValueRollback framing(reportingFrame_, true);
+    reportPosition(frame);
 }
 
 // The wraps and gaps heard since the last report, in the order they were heard.

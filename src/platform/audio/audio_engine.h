@@ -49,6 +49,7 @@ public:
     void setLoopRegion(const std::optional<LoopBounds>& region) override;
     void setPassGaps(const PassGaps& gaps) override;
     void pauseAtNextWrap(bool on) override;
+    bool reportingFrame() const override { return reportingFrame_; }
 
     // Tells what has been heard up to now, as the frame timer does while
     // playing: for an output that runs ahead of real time (a render).
@@ -60,6 +61,7 @@ public:
 
 private:
     void reportFrame();
+    void reportFramePosition(std::int64_t frame);
     void announceHeard(std::int64_t playedFrames);
     void announceWraps(std::uint64_t heard);
     void announceGap(PassGap gap);
@@ -90,6 +92,7 @@ private:
     std::uint64_t heardWraps_ = 0;  // of the current stream
     std::int64_t announcedUpTo_ = -1;  // the output frame up to which changes were told
     PassGap heardGap_ = PassGap::none;
+    bool reportingFrame_ = false;
     float volume_ = 1.0f;
     PlayerState state_ = PlayerState::stopped;
     QTimer frameTimer_;
