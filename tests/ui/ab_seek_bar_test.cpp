@@ -161,12 +161,14 @@ TEST_F(ABSeekBarTest, RepaintsOnlyWhenThePaintedValuesChange)
     // The same millisecond and the same loop paint the same bar.
     EXPECT_EQ(countPaints(bar_, [&] { bar_->setPosition(10'000'400us); }), 0);
     EXPECT_EQ(countPaints(bar_, [&] { bar_->setLoop(TrackLoop::make(0.0, -1.0, false)); }), 0);
-    // Playback moves the played part a fraction of a pixel per report: only a move
-    // of half a pixel or more is painted.
+    // Playback moves the played part a fraction of a pixel per report; it ends on a
+    // whole pixel, so only a move to another pixel is painted.
     EXPECT_EQ(countPaints(bar_, [&] { bar_->setPosition(10'001ms); }), 0);
     EXPECT_EQ(countPaints(bar_, [&] { bar_->setPosition(10'040ms); }), 0);
-    EXPECT_GE(countPaints(bar_, [&] { bar_->setPosition(10'100ms); }), 1);
-    EXPECT_EQ(bar_->paintValues().progress, 10.1 / 40.0);
+    EXPECT_GE(countPaints(bar_, [&] { bar_->setPosition(10'060ms); }), 1) << "rounds to the next pixel";
+    EXPECT_EQ(countPaints(bar_, [&] { bar_->setPosition(10'140ms); }), 0) << "still that pixel";
+    EXPECT_GE(countPaints(bar_, [&] { bar_->setPosition(10'160ms); }), 1);
+    EXPECT_EQ(bar_->paintValues().progress, 10.16 / 40.0);
     EXPECT_GE(countPaints(bar_, [&] { bar_->setLoop(TrackLoop::make(5, 8, true)); }), 1);
 }
 

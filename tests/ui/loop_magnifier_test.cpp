@@ -293,7 +293,12 @@ TEST_F(LoopMagnifierTest, ThePlayPositionRepaintsOnlyWhereItWasAndIs)
     const QRect bounds = repaintedBy(magnifier, [&] { magnifier->setPosition(12'100ms); }).boundingRect();
     EXPECT_FALSE(bounds.isEmpty());
     EXPECT_LE(bounds.width(), 20);
-    EXPECT_TRUE(repaintedBy(magnifier, [&] { magnifier->setPosition(12'105ms); }).isEmpty()) << "within the pixel";
+    // A millisecond is a thirtieth of a pixel here: thirty of them move the line by
+    // one pixel, which is one repaint, not one per half pixel.
+    int repaints = 0;
+    for (int ms = 12'101; ms <= 12'130; ++ms)
+        repaints += repaintedBy(magnifier, [&] { magnifier->setPosition(std::chrono::milliseconds(ms)); }).isEmpty() ? 0 : 1;
+    EXPECT_EQ(repaints, 1);
 }
 
 }  // namespace

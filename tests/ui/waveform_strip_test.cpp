@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace orvanta::test {
 namespace {
 
@@ -76,7 +78,9 @@ TEST_F(WaveformStripTest, EachPixelColumnStandsForTheSameMomentAsOnTheSeekBar)
     for (const auto position : {0ms, 1ms, 12'345ms, 39'999ms, 40'000ms, 50'000ms}) {
         strip->setPosition(position);
         bar->setPosition(position);
-        EXPECT_DOUBLE_EQ(strip->positionX(), ABSeekBar::kSideInset + bar->paintValues().progress * bar->barWidth())
+        // Both end the played part on the same whole pixel.
+        EXPECT_DOUBLE_EQ(strip->positionX(),
+                         ABSeekBar::kSideInset + std::round(bar->paintValues().progress * bar->barWidth()))
             << position.count();
     }
 }
@@ -111,7 +115,7 @@ TEST_F(WaveformStripTest, PositionReportsRepaintOnlyThePixelsThePositionPassed)
 {
     strip->setPosition(10s);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(repaintedBy(strip, [&] { strip->setPosition(10'040ms); }).isEmpty()) << "less than half a pixel";
+    EXPECT_TRUE(repaintedBy(strip, [&] { strip->setPosition(10'040ms); }).isEmpty()) << "still the same pixel";
     const QRect bounds = repaintedBy(strip, [&] { strip->setPosition(10'300ms); }).boundingRect();
     EXPECT_FALSE(bounds.isEmpty());
     EXPECT_LE(bounds.width(), 12) << "three pixels of move and the line's width";

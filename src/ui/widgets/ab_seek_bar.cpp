@@ -198,18 +198,23 @@ void ABSeekBar::refresh()
                                    !differs(next.bFraction, paint_.bFraction) && !std::isnan(next.progress);
     paint_ = next;
     if (onlyProgressMoved) {
-        repaintProgress(paintedProgressX_, barWidth() * paint_.progress);
+        repaintProgress(paintedProgressX_, progressX());
         return;
     }
-    paintedProgressX_ = barWidth() * paint_.progress;
+    paintedProgressX_ = progressX();
     placeMarkers();
     update();
 }
 
+// The played part ends on a whole pixel, so that it moves a column at a time.
+double ABSeekBar::progressX() const
+{
+    return std::round(barWidth() * paint_.progress);
+}
+
 void ABSeekBar::repaintProgress(double fromX, double toX)
 {
-    constexpr double kVisibleMove = 0.5;
-    if (std::abs(toX - fromX) < kVisibleMove)
+    if (toX == fromX)
         return;
     paintedProgressX_ = toX;
     // The strip between the old and the new end, wide enough for the rounded corners.
@@ -252,13 +257,13 @@ void ABSeekBar::paintEvent(QPaintEvent*)
     bar(0.0, width, colors.surfaceContainerHighest);
     if (paint_.showLoop)
         bar(paint_.aFraction * width, std::max(paint_.bFraction - paint_.aFraction, 0.0) * width, kLoopBandColor);
-    bar(0.0, width * paint_.progress, colors.primary);
+    bar(0.0, progressX(), colors.primary);
 }
 
 void ABSeekBar::resizeEvent(QResizeEvent*)
 {
     // A resize repaints the whole bar.
-    paintedProgressX_ = barWidth() * paint_.progress;
+    paintedProgressX_ = progressX();
     placeMarkers();
 }
 

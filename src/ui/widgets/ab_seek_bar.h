@@ -92,6 +92,7 @@ private:
     bool shouldShowLoop() const;
     SeekBarPaint computePaint() const;
     void refresh();
+    double progressX() const;
     void repaintProgress(double fromX, double toX);
     void placeMarkers();
     double toBarX(double widgetX) const { return widgetX - kSideInset; }

@@ -103,7 +103,7 @@ void LoopMagnifier::setPosition(microseconds position)
         return;
     const std::optional<double> x = positionX();
     const bool moved = x.has_value() != paintedPositionX_.has_value() ||
-                       (x && std::abs(*x - *paintedPositionX_) >= 0.5);
+                       (x && *x != *paintedPositionX_);
     if (!moved)
         return;
     repaintPositionAt(paintedPositionX_);
@@ -466,7 +466,8 @@ std::optional<double> LoopMagnifier::positionX() const
     const double seconds = static_cast<double>(std::chrono::duration_cast<milliseconds>(position_).count()) / 1000.0;
     if (seconds < viewStart_ || seconds > viewStart_ + viewSeconds_)
         return std::nullopt;
-    return xOf(seconds);
+    // On a whole pixel: the line moves when another pixel column is its place.
+    return std::round(xOf(seconds));
 }
 
 void LoopMagnifier::repaintPositionAt(std::optional<double> x)

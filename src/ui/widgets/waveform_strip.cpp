@@ -68,9 +68,9 @@ void WaveformStrip::setPosition(microseconds position)
 {
     position_ = position;
     const double x = positionX();
-    // Playback moves the position a fraction of a pixel per report: only a visible
-    // move is worth a repaint, and then only of the pixels it passed.
-    if (std::abs(x - paintedPositionX_) < 0.5)
+    // Playback moves the position a fraction of a pixel per report: only a move to
+    // another pixel is worth a repaint, and then only of the pixels it passed.
+    if (x == paintedPositionX_)
         return;
     const double from = std::min(x, paintedPositionX_);
     const double to = std::max(x, paintedPositionX_);
@@ -108,7 +108,8 @@ double WaveformStrip::positionX() const
         const auto positionMs = std::chrono::duration_cast<milliseconds>(position_).count();
         progress = std::clamp(static_cast<double>(positionMs) / static_cast<double>(*ms), 0.0, 1.0);
     }
-    return kSideInset + progress * barWidth();
+    // On a whole pixel: the line and the played colour move a column at a time.
+    return kSideInset + std::round(progress * barWidth());
 }
 
 QSize WaveformStrip::sizeHint() const
