@@ -404,8 +404,15 @@ private:
         int comparison = 1;
         Node* next = nullptr;
         for (int level = height_ - 1; level >= 0; --level) {
-            while ((next = links[level]) != nullptr && (comparison = compare(next, probe)) < 0)
+            // The node the next level starts from is asked for while this level's is
+            // compared: the two cache misses overlap instead of coming one after the other.
+            while ((next = links[level]) != nullptr) {
+                if (level > 0)
+                    __builtin_prefetch(links[level - 1]);
+                if ((comparison = compare(next, probe)) >= 0)
+                    break;
                 links = next->links();
+            }
             if (update != nullptr)
                 (*update)[level] = links;
         }
