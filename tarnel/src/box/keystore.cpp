@@ -58,7 +58,7 @@ Keystore::Loading Keystore::load(const TypeRegistryImpl& registry, std::size_t d
 
 bool Keystore::beginTransaction(std::vector<Frame>&& frames)
 {
-    KeyTransaction transaction;
+    KeyTransaction transaction = std::move(spare_);
     for (Frame& frame : frames) {
         if (!frame.deleted)
             transaction.added.push_back(frame.key);
@@ -73,7 +73,13 @@ bool Keystore::beginTransaction(std::vector<Frame>&& frames)
     return true;
 }
 
-void Keystore::commitTransaction() { transactions_.pop_front(); }
+void Keystore::commitTransaction()
+{
+    spare_ = std::move(transactions_.front());
+    transactions_.pop_front();
+    spare_.added.clear();
+    spare_.deleted.clear();
+}
 
 void Keystore::cancelTransaction()
 {

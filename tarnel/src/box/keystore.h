@@ -103,6 +103,9 @@ private:
 
     Index index_;
     std::deque<KeyTransaction> transactions_;
+    // The last committed transaction, emptied: the next batch reuses its room instead
+    // of allocating a list of keys per put.
+    KeyTransaction spare_;
     std::size_t deletedEntries_ = 0;
     Listener listener_;
     // What the values still encoded are decoded with, and their bytes as the box file
