@@ -1,5 +1,6 @@
 #include "ui/widgets/practice_panel.h"
 
+#include "models/tempo_setting.h"
 #include "ui/theme.h"
 #include "ui/widgets/flow_layout.h"
 #include "utils/guard.h"
@@ -117,7 +118,7 @@ QWidget* PracticePanel::buildTrainerRow()
     const double low = PracticeSettings::kMinTrainerSpeed;
     const double high = PracticeSettings::kMaxTrainerSpeed;
     trainerStart_ = percentBox(low, high, QStringLiteral("Starttempo"));
-    trainerStep_ = percentBox(0.01, PracticeSettings::kMaxTrainerStep, QStringLiteral("Schritt"));
+    trainerStep_ = percentBox(TempoSetting::kSpeedStep, PracticeSettings::kMaxTrainerStep, QStringLiteral("Schritt"));
     trainerEvery_ = countBox(1, PracticeSettings::kMaxPasses, QStringLiteral("Durchgänge je Schritt"));
     trainerTarget_ = percentBox(low, high, QStringLiteral("Zieltempo"));
     flow->addWidget(phrase(row, {new QLabel(QStringLiteral("von")), trainerStart_}));
@@ -185,7 +186,7 @@ void PracticePanel::watch(QDoubleSpinBox* box)
 
 PracticeSettings PracticePanel::asked() const
 {
-    PracticeSettings settings = shown_;
+    PracticeSettings settings;
     settings.stopAfterEnabled = stopAfter_->isChecked();
     settings.stopAfterPasses = stopAfterPasses_->value();
     settings.trainerEnabled = trainer_->isChecked();
@@ -213,7 +214,6 @@ void PracticePanel::ask()
 
 void PracticePanel::setSettings(const PracticeSettings& settings)
 {
-    shown_ = settings;
     // Check boxes ask only when clicked; the number boxes would ask on every setValue.
     const QList<QAbstractSpinBox*> numbers = findChildren<QAbstractSpinBox*>();
     for (QAbstractSpinBox* box : numbers)

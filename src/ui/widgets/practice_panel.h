@@ -64,7 +64,6 @@ private:
     void showPasses();
 
     std::function<void(const PracticeSettings&)> onSettings_;
-    PracticeSettings shown_;
     int passCount_ = 0;
     PassGap gap_ = PassGap::none;
     QLabel* passes_ = nullptr;
