@@ -530,6 +530,49 @@ TEST_F(BoxWithFaults, ValuesNotReadSinceTheOpenSurviveAFailedPutAndACompaction)
     EXPECT_EQ(*again.get("when"), when);
 }
 
+// A put of one key whose write fails leaves the box as it was, whether the key was new,
+// put since the open, or loaded by the open and never read: the same keys in the same
+// order with the same values, the file unchanged, and the next put of the key works.
+TEST_F(BoxWithFaults, FailedPutOfOneKeyLeavesTheBoxAsItWas)
+{
+    struct Case {
+        const char* name;
+        Key key;
+        bool loaded;  // the entries come from the file instead of puts of this engine
+    };
+    const Value loop = ValueMap{{"a", 1.5}, {"b", -1.0}, {"enabled", true}};
+    const std::vector<std::pair<Key, Value>> entries{{"fs:1:b.mp3", loop}, {"fs:1:d.mp3", 2}, {7, "seven"}};
+    for (const Case& c : std::vector<Case>{{"new key between two", "fs:1:c.mp3", false},
+                                           {"new key first", 1, false},
+                                           {"key put since the open", "fs:1:b.mp3", false},
+                                           {"key loaded and not read", "fs:1:b.mp3", true},
+                                           {"new key beside loaded ones", "fs:1:c.mp3", true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path("tracks.tarnel"));
+        if (c.loaded)
+            engine()->openBox("tracks").putAll(entries);
+        auto faulty = std::make_shared<FaultInjectingFileSystem>();
+        auto tarnel = engine(faulty);
+        BoxImpl& box = tarnel->openBox("tracks");
+        if (!c.loaded)
+            box.putAll(entries);
+        const std::string before = contents("tracks.tarnel");
+
+        faulty->failWrite(1, 5);
+        EXPECT_THROW(box.put(c.key, "failed"), std::system_error);
+        EXPECT_EQ(contents("tracks.tarnel"), before);
+        EXPECT_EQ(box.keys(), (std::vector<Key>{7, "fs:1:b.mp3", "fs:1:d.mp3"}));
+        for (const auto& [key, value] : entries)
+            EXPECT_EQ(*box.get(key), value) << key.toString();
+
+        const bool isNew = !box.containsKey(c.key);
+        EXPECT_EQ(box.put(c.key, "written"), isNew);
+        EXPECT_EQ(*box.get(c.key), Value("written"));
+        tarnel.reset();
+        EXPECT_EQ(*engine()->openBox("tracks").get(c.key), Value("written"));
+    }
+}
+
 TEST_F(BoxWithFaults, FailedPutAllWithARepeatedKeyRestoresTheCommittedValue)
 {
     auto tarnel = engine(faults);

@@ -70,21 +70,39 @@ std::uint8_t* BinaryWriterImpl::claim(std::size_t count)
 
 std::uint32_t BinaryWriterImpl::writeFrame(Frame& frame)
 {
-    const std::size_t start = position_;
-    claim(4);
-    writeKey(frame.key);
+    const std::size_t start = beginFrame(frame.key);
     if (!frame.encoded.empty())
         append(frame.encoded.data(), frame.encoded.size());
     else if (!frame.deleted)
         write(frame.value);
+    frame.length = endFrame(start);
+    return frame.length;
+}
+
+std::uint32_t BinaryWriterImpl::writePutFrame(const Key& key, const Value& value)
+{
+    const std::size_t start = beginFrame(key);
+    write(value);
+    return endFrame(start);
+}
+
+std::size_t BinaryWriterImpl::beginFrame(const Key& key)
+{
+    const std::size_t start = position_;
+    claim(4);
+    writeKey(key);
+    return start;
+}
+
+std::uint32_t BinaryWriterImpl::endFrame(std::size_t start)
+{
     const std::size_t length = position_ - start + 4;
     if (length > std::numeric_limits<std::uint32_t>::max())
         throw TarnelError("Cannot write a frame of more than 4294967295 bytes.");
     storeLittleEndian32(buffer_.get() + start, static_cast<std::uint32_t>(length));
     const std::uint32_t checksum = Crc32::compute(buffer_.get(), start, length - 4);
     writeUint32(checksum);
-    frame.length = static_cast<std::uint32_t>(length);
-    return frame.length;
+    return static_cast<std::uint32_t>(length);
 }
 
 void BinaryWriterImpl::writeKey(const Key& key)

@@ -20,6 +20,8 @@ public:
     // Appends one whole frame (length, key, value unless deleted, checksum), sets the
     // frame's length and returns it.
     std::uint32_t writeFrame(Frame& frame);
+    // Appends the frame of a put of the value under the key; returns its length.
+    std::uint32_t writePutFrame(const Key& key, const Value& value);
     // A type-id byte and the payload.
     void write(const Value& value);
     // Throws TarnelError when the key cannot be encoded.
@@ -52,6 +54,11 @@ private:
     void append(const void* bytes, std::size_t count);
     void writeCount(std::size_t count);
     void writeTypedPayload(const Value& value);
+    // A frame's length field (filled in by endFrame) and key; returns where it starts.
+    std::size_t beginFrame(const Key& key);
+    // Fills in the length of the frame begun at `start`, appends its checksum and
+    // returns its length.
+    std::uint32_t endFrame(std::size_t start);
 
     const TypeRegistryImpl& registry_;
     std::unique_ptr<std::uint8_t[]> buffer_;

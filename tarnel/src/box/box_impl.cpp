@@ -82,11 +82,26 @@ bool BoxImpl::put(const Key& key, Value value)
 {
     checkOpen();
     key.checkEncodable();
-    std::vector<Frame> frames;
-    frames.push_back(Frame::put(key, std::move(value)));
-    const std::size_t lengthBefore = keystore_->length();
-    write(std::move(frames));
-    return keystore_->length() > lengthBefore;
+    if (!keystore_->takesPutsAlone()) {
+        std::vector<Frame> frames;
+        frames.push_back(Frame::put(key, std::move(value)));
+        const std::size_t lengthBefore = keystore_->length();
+        write(std::move(frames));
+        return keystore_->length() > lengthBefore;
+    }
+    // The batch path's list of frames and transaction cost more than the index
+    // change itself, for what a put of one key needs undone after a failed write.
+    const EncodedBatch encoded = backend_->encodePut(key, value);
+    Keystore::PendingPut pending = keystore_->beginPut(key, std::move(value), static_cast<std::int64_t>(encoded.offset),
+                                                       static_cast<std::uint32_t>(encoded.bytes.size()));
+    try {
+        backend_->writeFrames(encoded);
+    } catch (...) {
+        keystore_->cancelPut(key, pending);
+        throw;
+    }
+    performCompactionIfNeeded();
+    return pending.added;
 }
 
 void BoxImpl::putAll(std::vector<std::pair<Key, Value>> entries)

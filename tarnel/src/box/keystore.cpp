@@ -2,6 +2,8 @@
 
 #include "binary/binary_reader_impl.h"
 
+#include <utility>
+
 namespace tarnel {
 
 Value Keystore::decode(std::span<const std::uint8_t> encoded) const
@@ -54,6 +56,33 @@ Keystore::Loading Keystore::load(const TypeRegistryImpl& registry, std::size_t d
     registry_ = &registry;
     encodedValues_ = std::make_unique_for_overwrite<std::uint8_t[]>(valueBytes);
     return Loading{Index::Appender(index_, keys), encodedValues_.get()};
+}
+
+Keystore::PendingPut Keystore::beginPut(const Key& key, Value&& value, std::int64_t offset, std::uint32_t length)
+{
+    const auto [frame, added] = index_.findOrAdd(
+        key, [&] { return Frame{.key = key, .value = std::move(value), .length = length, .offset = offset}; });
+    PendingPut put{frame, added};
+    if (!added) {
+        ++deletedEntries_;
+        put.value = std::exchange(frame->value, std::move(value));
+        put.encoded = std::exchange(frame->encoded, {});
+        put.length = std::exchange(frame->length, length);
+        put.offset = std::exchange(frame->offset, offset);
+    }
+    return put;
+}
+
+void Keystore::cancelPut(const Key& key, PendingPut& put)
+{
+    if (put.added) {
+        index_.remove(key);
+        return;
+    }
+    put.frame->value = std::move(put.value);
+    put.frame->encoded = put.encoded;
+    put.frame->length = put.length;
+    put.frame->offset = put.offset;
 }
 
 bool Keystore::beginTransaction(std::vector<Frame>&& frames)

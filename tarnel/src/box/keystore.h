@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,26 @@ public:
     // frame of the file in file order with notify off.
     Loading load(const TypeRegistryImpl& registry, std::size_t deletedEntries, std::size_t keys,
                  std::size_t valueBytes);
+
+    // A put of one key applied to the index while its write is pending, with what it
+    // replaced (all of the key's frame but the key) for a failed write to restore.
+    struct PendingPut {
+        Frame* frame;
+        bool added;
+        Value value;
+        std::span<const std::uint8_t> encoded;
+        std::uint32_t length = 0;
+        std::int64_t offset = -1;
+    };
+    // Whether a put of one key may skip the transaction queue: nobody listens, so no
+    // other write can start while its write is pending, and no write is pending now.
+    bool takesPutsAlone() const { return !listener_ && transactions_.empty(); }
+    // Applies a put of one key whose frame has this place in the file, only while
+    // takesPutsAlone(); the key's frame is built in the index itself.
+    PendingPut beginPut(const Key& key, Value&& value, std::int64_t offset, std::uint32_t length);
+    // Restores the index as it was before the put (its write failed). The count of
+    // superseded frames stays, as when a transaction is canceled.
+    void cancelPut(const Key& key, PendingPut& put);
 
     // Applies a batch and queues its transaction; false when the batch changed nothing.
     bool beginTransaction(std::vector<Frame>&& frames);

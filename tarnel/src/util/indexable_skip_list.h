@@ -65,23 +65,22 @@ public:
             found->value() = std::move(value);
             return previous;
         }
-        std::array<Node**, kMaxLevels> update;
-        find(probe, &update);
-        const int levels = drawLevels();
-        for (int level = height_; level < levels; ++level)
-            update[level] = head_.data();
-        // The probe refers to the value, which moves into the node: find the node's
-        // place on the top level first.
-        const auto topPlace = levels == height_ ? firstTopNodeNotBelow(probe) : top_.end();
-        Node* node = Node::create(std::move(value), probe, levels);
-        for (int level = 0; level < levels; ++level) {
-            node->links()[level] = update[level][level];
-            update[level][level] = node;
-        }
-        noteLinked(node, topPlace);
-        table_.insert(node, hash);
-        ++length_;
+        // The probe refers to the value, which moves into the node: link() is done
+        // with the probe before it makes the node.
+        link(probe, hash, [&value]() -> V&& { return std::move(value); });
         return std::nullopt;
+    }
+
+    // The value of the key, and whether it is new: a key not present yet gets a node
+    // whose value is built in place by make(), which must give it this key. One
+    // look-up serves both cases, and a new value is neither moved nor copied.
+    template <typename Make> std::pair<V*, bool> findOrAdd(const KeyType& key, Make&& make)
+    {
+        const Probe probe(key);
+        const std::uint64_t hash = hashOf(probe.prefix, probe.text);
+        if (Node* found = lookUp(probe, hash))
+            return {&found->value(), false};
+        return {&link(probe, hash, std::forward<Make>(make))->value(), true};
     }
 
     // Room in the table of present keys for this many keys.
@@ -245,14 +244,27 @@ private:
 
         static Node* create(V&& value, const Probe& probe, int levels)
         {
+            return make([&value]() -> V&& { return std::move(value); }, probe, levels);
+        }
+
+        // make() gives the value, built in place when it returns one by value.
+        template <typename Make> static Node* make(Make&& make, const Probe& probe, int levels)
+        {
             const std::size_t textEnd = sizeof(Node) + sizeof(Node*) * static_cast<std::size_t>(levels) + probe.text.size();
             const std::size_t valueOffset = (textEnd + alignof(V) - 1) / alignof(V) * alignof(V);
             void* memory = ::operator new(valueOffset + sizeof(V), std::align_val_t(kAlignment));
             Node* node = new (memory) Node{probe.prefix, static_cast<std::uint32_t>(probe.text.size()),
                                            static_cast<std::uint16_t>(valueOffset), static_cast<std::uint8_t>(levels)};
             std::fill_n(node->links(), levels, nullptr);
+            // Copied before the value is made: the probe's text may be the key of a
+            // value that moves into the node.
             std::memcpy(const_cast<char*>(node->text()), probe.text.data(), probe.text.size());
-            new (reinterpret_cast<char*>(memory) + valueOffset) V(std::move(value));
+            try {
+                new (reinterpret_cast<char*>(memory) + valueOffset) V(make());
+            } catch (...) {
+                ::operator delete(memory, std::align_val_t(kAlignment));
+                throw;
+            }
             return node;
         }
 
@@ -267,6 +279,27 @@ private:
     // How many nodes ahead a walk over scattered nodes asks for the next ones.
     static constexpr std::size_t kFetchAhead = 16;
     static_assert(sizeof(Node) % alignof(Node*) == 0);
+
+    // Adds a node for the probe's key, which must be absent, holding the value make()
+    // gives; the probe is not used once the node is made.
+    template <typename Make> Node* link(const Probe& probe, std::uint64_t hash, Make&& make)
+    {
+        std::array<Node**, kMaxLevels> update;
+        find(probe, &update);
+        const int levels = drawLevels();
+        for (int level = height_; level < levels; ++level)
+            update[level] = head_.data();
+        const auto topPlace = levels == height_ ? firstTopNodeNotBelow(probe) : top_.end();
+        Node* node = Node::make(std::forward<Make>(make), probe, levels);
+        for (int level = 0; level < levels; ++level) {
+            node->links()[level] = update[level][level];
+            update[level][level] = node;
+        }
+        noteLinked(node, topPlace);
+        table_.insert(node, hash);
+        ++length_;
+        return node;
+    }
 
     // The node of a present key, from the table.
     Node* lookUp(const Probe& probe, std::uint64_t hash) const

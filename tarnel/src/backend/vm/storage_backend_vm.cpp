@@ -124,17 +124,30 @@ void StorageBackendVm::settleLeftover()
     leftover_ = CompactionLeftover::none;
 }
 
-EncodedBatch StorageBackendVm::encodeFrames(std::vector<Frame>& frames)
+BinaryWriterImpl& StorageBackendVm::emptyWriter()
 {
     if (!writer_ || writer_->toBytes().size() > kLargestKeptBuffer)
         writer_ = std::make_unique<BinaryWriterImpl>(*registry_);
     writer_->clear();
+    return *writer_;
+}
+
+EncodedBatch StorageBackendVm::encodeFrames(std::vector<Frame>& frames)
+{
+    BinaryWriterImpl& writer = emptyWriter();
     std::uint64_t offset = writeOffset_;
     for (Frame& frame : frames) {
-        offset += writer_->writeFrame(frame);
+        offset += writer.writeFrame(frame);
         frame.offset = static_cast<std::int64_t>(offset - frame.length);
     }
-    return EncodedBatch{writeOffset_, writer_->toBytes()};
+    return EncodedBatch{writeOffset_, writer.toBytes()};
+}
+
+EncodedBatch StorageBackendVm::encodePut(const Key& key, const Value& value)
+{
+    BinaryWriterImpl& writer = emptyWriter();
+    writer.writePutFrame(key, value);
+    return EncodedBatch{writeOffset_, writer.toBytes()};
 }
 
 void StorageBackendVm::writeFrames(const EncodedBatch& batch)

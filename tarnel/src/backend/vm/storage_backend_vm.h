@@ -63,6 +63,9 @@ public:
     // and the offset it will have. Throws (changing nothing) for a value that cannot
     // be written.
     EncodedBatch encodeFrames(std::vector<Frame>& frames);
+    // Serializes the one frame of a put to be written at the current end: the batch's
+    // offset and size are the frame's. Throws (changing nothing) like encodeFrames.
+    EncodedBatch encodePut(const Key& key, const Value& value);
     // Appends an encoded batch. On failure the write offset stays where it was and
     // the bytes of the failed write are cut off again.
     void writeFrames(const EncodedBatch& batch);
@@ -77,6 +80,8 @@ public:
 
 private:
     File& boxFile();
+    // The batch buffer, emptied for the next batch.
+    BinaryWriterImpl& emptyWriter();
     void settleLeftover();
     void keepDamagedTail(std::uint64_t end);
     bool holdsUsableFrame(std::span<const std::uint8_t> tail) const;
