@@ -91,6 +91,7 @@ bool BoxImpl::put(const Key& key, Value value)
     }
     // The batch path's list of frames and transaction cost more than the index
     // change itself, for what a put of one key needs undone after a failed write.
+    keystore_->fetch(key);
     const EncodedBatch encoded = backend_->encodePut(key, value);
     Keystore::PendingPut pending = keystore_->beginPut(key, std::move(value), static_cast<std::int64_t>(encoded.offset),
                                                        static_cast<std::uint32_t>(encoded.bytes.size()));

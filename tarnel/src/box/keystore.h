@@ -58,6 +58,8 @@ public:
     // Whether a put of one key may skip the transaction queue: nobody listens, so no
     // other write can start while its write is pending, and no write is pending now.
     bool takesPutsAlone() const { return !listener_ && transactions_.empty(); }
+    // Asks for the memory that a beginPut of the key reads first, ahead of encoding it.
+    void fetch(const Key& key) const { index_.fetch(key); }
     // Applies a put of one key whose frame has this place in the file, only while
     // takesPutsAlone(); the key's frame is built in the index itself.
     PendingPut beginPut(const Key& key, Value&& value, std::int64_t offset, std::uint32_t length);

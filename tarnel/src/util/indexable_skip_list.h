@@ -83,6 +83,14 @@ public:
         return {&link(probe, hash, std::forward<Make>(make))->value(), true};
     }
 
+    // Asks for the slot of the table of present keys where a look-up of the key begins:
+    // its cache miss overlaps whatever the caller does before the look-up.
+    void fetch(const KeyType& key) const
+    {
+        const Probe probe(key);
+        table_.fetch(hashOf(probe.prefix, probe.text));
+    }
+
     // Room in the table of present keys for this many keys.
     void reserve(std::size_t keys) { table_.reserve(keys); }
 
