@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <system_error>
 
 namespace tarnel::test {
@@ -571,6 +572,26 @@ TEST_F(BoxWithFaults, FailedPutOfOneKeyLeavesTheBoxAsItWas)
         tarnel.reset();
         EXPECT_EQ(*engine()->openBox("tracks").get(c.key), Value("written"));
     }
+}
+
+// With a listener, every put of one key is announced, and a failed one is taken back by
+// announcing the value (or the absence) it replaced.
+TEST_F(BoxWithFaults, AListenerHearsEveryPutAndTheUndoOfAFailedOne)
+{
+    auto tarnel = engine(faults);
+    BoxImpl& box = tarnel->openBox("tracks");
+    std::vector<std::pair<Key, std::optional<Value>>> heard;
+    box.keystore().setListener([&heard](const BoxEvent& event) { heard.emplace_back(event.key, event.value); });
+    box.put("a", 1);
+    box.put("a", 2);
+    faults->failWrite(1);
+    EXPECT_THROW(box.put("a", 3), std::system_error);
+    faults->failWrite(1);
+    EXPECT_THROW(box.put("b", 1), std::system_error);
+    const std::vector<std::pair<Key, std::optional<Value>>> expected{
+        {"a", Value(1)}, {"a", Value(2)}, {"a", Value(3)}, {"a", Value(2)}, {"b", Value(1)}, {"b", std::nullopt}};
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(box.keys(), (std::vector<Key>{"a"}));
 }
 
 TEST_F(BoxWithFaults, FailedPutAllWithARepeatedKeyRestoresTheCommittedValue)
