@@ -70,18 +70,23 @@ TEST(Crc32, MatchesTheStandardCheckValueAtEveryLength)
     const std::string check = "123456789";
     EXPECT_EQ(Crc32::compute(reinterpret_cast<const std::uint8_t*>(check.data()), 0, check.size()), 0xCBF43926u);
 
-    // The eight-byte path must agree with the plain byte-at-a-time definition.
-    Bytes data(100);
+    // Both the table path and the carry-less one (used where the processor has it) must
+    // agree with the plain byte-at-a-time definition, across block and tail lengths and
+    // at unaligned starts.
+    Bytes data(300);
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<std::uint8_t>(i * 37 + 11);
-    for (std::size_t length = 0; length <= data.size(); ++length) {
-        std::uint32_t crc = 0xFFFFFFFF;
-        for (std::size_t i = 0; i < length; ++i) {
-            crc ^= data[i];
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc & 1) ? 0xEDB88320 ^ (crc >> 1) : crc >> 1;
+    for (const std::size_t offset : {0, 1, 7}) {
+        for (std::size_t length = 0; offset + length <= data.size(); ++length) {
+            std::uint32_t crc = 0xFFFFFFFF;
+            for (std::size_t i = offset; i < offset + length; ++i) {
+                crc ^= data[i];
+                for (int bit = 0; bit < 8; ++bit)
+                    crc = (crc & 1) ? 0xEDB88320 ^ (crc >> 1) : crc >> 1;
+            }
+            EXPECT_EQ(Crc32::compute(data.data(), offset, length), ~crc) << offset << " " << length;
+            EXPECT_EQ(Crc32::computeWithTables(data.data(), offset, length), ~crc) << offset << " " << length;
         }
-        EXPECT_EQ(Crc32::compute(data.data(), 0, length), ~crc) << length;
     }
 }
 

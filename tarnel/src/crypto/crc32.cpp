@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace tarnel {
 
 namespace {
@@ -42,12 +46,9 @@ std::uint32_t fold(std::size_t behind, std::uint32_t low, std::uint32_t high)
            t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
 }
 
-}  // namespace
-
-std::uint32_t Crc32::compute(const std::uint8_t* bytes, std::size_t offset, std::size_t length)
+// Advances the register over `length` bytes, sixteen at a time through the tables.
+std::uint32_t continueWithTables(std::uint32_t crc, const std::uint8_t* p, std::size_t length)
 {
-    const std::uint8_t* p = bytes + offset;
-    std::uint32_t crc = 0xFFFFFFFFu;
     for (; length >= 16; length -= 16, p += 16)
         crc = fold(8, loadLittleEndian32(p) ^ crc, loadLittleEndian32(p + 4)) ^
               fold(0, loadLittleEndian32(p + 8), loadLittleEndian32(p + 12));
@@ -58,7 +59,54 @@ std::uint32_t Crc32::compute(const std::uint8_t* bytes, std::size_t offset, std:
     }
     for (; length > 0; --length, ++p)
         crc = kTables[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    return crc;
+}
+
+#if defined(__x86_64__)
+// Carry-less multiplication folds sixteen bytes per step with two multiplications
+// instead of sixteen table look-ups: the register is kept as a 128-bit remainder that
+// is moved 128 bits on (by x^160 and x^96 modulo the polynomial, bit-reflected), then
+// reduced to 64 and 32 bits by folds and a Barrett reduction. The bytes behind the
+// last whole block go through the tables. Needs length >= 16.
+__attribute__((target("pclmul,sse4.1"))) std::uint32_t continueCarryLess(std::uint32_t crc, const std::uint8_t* p,
+                                                                          std::size_t length)
+{
+    const __m128i foldBy128 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+    const __m128i foldBy32 = _mm_set_epi64x(0, 0x163cd6124);
+    const __m128i barrett = _mm_set_epi64x(0x1F7011641, 0x1DB710641);  // x^64 / P, and P
+    const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
+    const auto load = [](const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+
+    __m128i x = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    for (p += 16, length -= 16; length >= 16; p += 16, length -= 16) {
+        const __m128i moved =
+            _mm_xor_si128(_mm_clmulepi64_si128(x, foldBy128, 0x00), _mm_clmulepi64_si128(x, foldBy128, 0x11));
+        x = _mm_xor_si128(moved, load(p));
+    }
+    x = _mm_xor_si128(_mm_clmulepi64_si128(x, foldBy128, 0x10), _mm_srli_si128(x, 8));
+    x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, low32), foldBy32, 0x00), _mm_srli_si128(x, 4));
+    __m128i quotient = _mm_clmulepi64_si128(_mm_and_si128(x, low32), barrett, 0x10);
+    quotient = _mm_clmulepi64_si128(_mm_and_si128(quotient, low32), barrett, 0x00);
+    x = _mm_xor_si128(x, quotient);
+    return continueWithTables(static_cast<std::uint32_t>(_mm_extract_epi32(x, 1)), p, length);
+}
+#endif
+
+}  // namespace
+
+std::uint32_t Crc32::computeWithTables(const std::uint8_t* bytes, std::size_t offset, std::size_t length)
+{
+    return ~continueWithTables(0xFFFFFFFFu, bytes + offset, length);
+}
+
+std::uint32_t Crc32::compute(const std::uint8_t* bytes, std::size_t offset, std::size_t length)
+{
+#if defined(__x86_64__)
+    static const bool carryLess = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    if (carryLess && length >= 16)
+        return ~continueCarryLess(0xFFFFFFFFu, bytes + offset, length);
+#endif
+    return computeWithTables(bytes, offset, length);
 }
 
 }  // namespace tarnel

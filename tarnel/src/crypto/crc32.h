@@ -9,7 +9,10 @@ namespace tarnel {
 // register started at all ones, result inverted).
 class Crc32 {
 public:
+    // By carry-less multiplication where the processor has it, else by tables.
     static std::uint32_t compute(const std::uint8_t* bytes, std::size_t offset, std::size_t length);
+    // The same by tables alone, on every processor.
+    static std::uint32_t computeWithTables(const std::uint8_t* bytes, std::size_t offset, std::size_t length);
 };
 
 }  // namespace tarnel
