@@ -291,10 +291,20 @@ TarnelList BinaryReaderImpl::readTarnelList()
     return TarnelList(std::move(name), std::move(keys));
 }
 
-void BinaryReaderImpl::checkDepth(const ValueDepthScope& scope)
+namespace {
+
+[[noreturn]] void throwTooDeep()
 {
-    if (scope.tooDeep())
-        throw FormatError("Values nested deeper than " + std::to_string(kMaxValueDepth) + " levels.");
+    throw FormatError("Values nested deeper than " + std::to_string(kMaxValueDepth) + " levels.");
+}
+
+}  // namespace
+
+// Every value read passes here: the check stays inline, the error out of the way.
+inline void BinaryReaderImpl::checkDepth(const ValueDepthScope& scope)
+{
+    if (scope.tooDeep()) [[unlikely]]
+        throwTooDeep();
 }
 
 Value BinaryReaderImpl::read()

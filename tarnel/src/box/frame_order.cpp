@@ -1,6 +1,8 @@
 #include "box/frame_order.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace tarnel {
 
@@ -34,8 +36,14 @@ namespace {
 std::uint64_t rankedBytes(const char* at, std::size_t count)
 {
     std::uint64_t word = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        word |= std::uint64_t{static_cast<std::uint8_t>(at[i])} << (56 - 8 * i);
+    if (count == 8) {
+        std::memcpy(&word, at, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            word |= std::uint64_t{static_cast<std::uint8_t>(at[i])} << (56 - 8 * i);
+    }
     // Only bytes from EE upwards are re-ranked; most texts have none.
     if ((word & 0x8080808080808080ULL) == 0)
         return word;

@@ -1,99 +1,76 @@
 #include "io/frame_helper.h"
 
 #include "binary/binary_reader_impl.h"
+#include "binary/type_ids.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <utility>
 
 namespace tarnel {
 
 namespace {
 
-// A usable frame of the image.
+// A usable frame of the image, as the first pass found it.
 struct FrameSpan {
     std::uint64_t offset;
     std::uint32_t length;
-    std::uint32_t key;  // index into the distinct keys
+    // Bytes of the key as the file encodes it (type byte included).
+    std::uint16_t keySize;
+    // Bytes its value takes (the frame may hold unread bytes behind it); 0 for a deletion.
+    std::uint32_t valueSize;
+    std::uint64_t keyHash;
 
-    std::size_t valueEnd() const { return offset + length - 4; }
+    const std::uint8_t* key(const std::uint8_t* image) const { return image + offset + 4; }
 };
 
-// One distinct key of the file, replayed in file order: its last frame, whether that
-// left the key present, and, once the values are checked, how many bytes the value of
-// its last frame takes (the frame may hold unread bytes behind it).
+// One distinct key of the file, replayed in file order: its last frame and whether
+// that left the key present. The key is kept as the file encodes it, pointing into
+// the image: two keys are equal exactly when their encodings are.
 struct KeyReplay {
-    KeyView key;
     std::uint64_t hash;
-    std::uint32_t lastFrame;
+    const std::uint8_t* key;
+    std::uint64_t offset;
+    std::uint32_t length;
     std::uint32_t valueSize;
+    std::uint16_t keySize;
     bool present;
 
-    std::size_t encodedSize() const { return key.isText ? 2 + key.text.size() : 5; }
+    // The value of the key's last frame (the key itself points at its first frame).
+    const std::uint8_t* value(const std::uint8_t* image) const { return image + offset + 4 + keySize; }
+    bool isText() const { return key[0] == kTextKeyType; }
+    std::string_view text() const { return {reinterpret_cast<const char*>(key) + 2, std::size_t{keySize} - 2u}; }
+    KeyView view() const
+    {
+        if (isText())
+            return KeyView{true, 0, text()};
+        return KeyView{false, std::uint32_t{key[1]} | std::uint32_t{key[2]} << 8 | std::uint32_t{key[3]} << 16 |
+                                  std::uint32_t{key[4]} << 24,
+                       {}};
+    }
 };
 
-std::uint64_t hashOf(const KeyView& key)
+// A hash of a key's encoding, eight bytes at a time.
+std::uint64_t hashOf(const std::uint8_t* bytes, std::size_t size)
 {
-    if (!key.isText)
-        return (key.integer + 1) * 0x9E3779B97F4A7C15ULL;
-    return std::hash<std::string_view>()(key.text);
-}
-
-bool sameKey(const KeyView& a, const KeyView& b)
-{
-    return a.isText == b.isText && (a.isText ? a.text == b.text : a.integer == b.integer);
-}
-
-// Replays every usable frame's key while the image is scanned once, in file order;
-// a key's bytes are looked at while they are in the cache anyway.
-class KeyReplayTable {
-public:
-    explicit KeyReplayTable(std::size_t expectedKeys) { keys_.reserve(expectedKeys); }
-
-    // Returns the index of the key's replay; counts the displacement the frame causes.
-    std::uint32_t apply(const KeyView& key, std::uint32_t frame, bool deleted)
-    {
-        if (2 * (keys_.size() + 1) > slots_.size())
-            grow();
-        const std::uint64_t hash = hashOf(key);
-        std::size_t slot = hash & (slots_.size() - 1);
-        while (slots_[slot] != 0) {
-            KeyReplay& replay = keys_[slots_[slot] - 1];
-            if (replay.hash == hash && sameKey(replay.key, key)) {
-                displaced_ += replay.present ? 1 : 0;
-                replay.present = !deleted;
-                replay.lastFrame = frame;
-                return slots_[slot] - 1;
-            }
-            slot = (slot + 1) & (slots_.size() - 1);
-        }
-        keys_.push_back(KeyReplay{key, hash, frame, 0, !deleted});
-        slots_[slot] = static_cast<std::uint32_t>(keys_.size());
-        return static_cast<std::uint32_t>(keys_.size() - 1);
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t hash = size * kMultiplier;
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        hash = std::rotl((hash ^ word) * kMultiplier, 29);
     }
-
-    std::vector<KeyReplay>& keys() { return keys_; }
-    std::size_t displaced() const { return displaced_; }
-
-private:
-    void grow()
-    {
-        std::vector<std::uint32_t> slots(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
-        for (std::uint32_t i = 0; i < keys_.size(); ++i) {
-            std::size_t slot = keys_[i].hash & (slots.size() - 1);
-            while (slots[slot] != 0)
-                slot = (slot + 1) & (slots.size() - 1);
-            slots[slot] = i + 1;
-        }
-        slots_ = std::move(slots);
-    }
-
-    std::vector<KeyReplay> keys_;
-    std::vector<std::uint32_t> slots_;
-    std::size_t displaced_ = 0;
-};
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes + at, size - at);
+    hash = (hash ^ tail) * kMultiplier;
+    return hash ^ (hash >> 32);
+}
 
 // Frames of a box are rarely smaller (a key and a number); reserving for this many
 // saves regrowing the scan's lists, and a rough guess costs only untouched memory.
@@ -106,11 +83,14 @@ struct FrameScan {
     // Where the first unusable frame begins.
     std::size_t end = 0;
     // The decoding error of the first frame whose key cannot be decoded; the frames
-    // before it may still hold an undecodable value, which comes first in file order.
+    // before it were checked in full.
     std::exception_ptr undecodableKey;
 };
 
-FrameScan scanFrames(BinaryReaderImpl& reader, std::size_t size, KeyReplayTable& replays)
+// Checks every frame in file order, its key and its value, so that an undecodable
+// frame fails the open even when a later frame supersedes it, and the first in file
+// order decides the error (a value's error is thrown at once). Nothing is built.
+FrameScan scanFrames(BinaryReaderImpl& reader, const std::uint8_t* image, std::size_t size)
 {
     FrameScan scan;
     scan.spans.reserve(size / kTypicalFrameSize);
@@ -119,18 +99,23 @@ FrameScan scanFrames(BinaryReaderImpl& reader, std::size_t size, KeyReplayTable&
         const auto length = reader.checkFrame();
         if (!length)
             break;
-        FrameSpan span{offset, *length, 0};
+        FrameSpan span{offset, *length, 0, 0, 0};
+        const std::size_t valueEnd = offset + *length - 4;
         reader.seek(offset + 4);
-        reader.setLimit(span.valueEnd());
-        KeyView key;
+        reader.setLimit(valueEnd);
         try {
-            key = reader.readKeyView();
+            reader.readKeyView();
         } catch (...) {
             scan.undecodableKey = std::current_exception();
             break;
         }
-        const bool deleted = reader.availableBytes() == 0;
-        span.key = replays.apply(key, static_cast<std::uint32_t>(scan.spans.size()), deleted);
+        span.keySize = static_cast<std::uint16_t>(reader.position() - offset - 4);
+        if (reader.position() != valueEnd) {
+            const std::size_t valueBegin = reader.position();
+            reader.skipValue();
+            span.valueSize = static_cast<std::uint32_t>(reader.position() - valueBegin);
+        }
+        span.keyHash = hashOf(span.key(image), span.keySize);
         reader.resetLimit();
         reader.seek(offset + *length);
         scan.spans.push_back(span);
@@ -139,98 +124,230 @@ FrameScan scanFrames(BinaryReaderImpl& reader, std::size_t size, KeyReplayTable&
     return scan;
 }
 
+// Replays the frames' keys in file order in a hash table of the distinct keys.
+class KeyReplayTable {
+public:
+    KeyReplayTable(const std::uint8_t* image, std::size_t frames)
+        : image_(image), slots_(std::bit_ceil(std::max<std::size_t>(1024, frames)))
+    {
+        keys_.reserve(frames / 2);
+    }
+
+    // In file order the keys' slots, their records and the texts they are compared
+    // with lie scattered: each is asked for some frames ahead of its turn, in the order
+    // the turn will need them, so that the cache misses overlap.
+    void replay(const std::vector<FrameSpan>& spans)
+    {
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            if (i + kSlotsAhead < spans.size())
+                __builtin_prefetch(&slots_[spans[i + kSlotsAhead].keyHash & mask()]);
+            if (i + kRecordsAhead < spans.size()) {
+                if (const KeyReplay* candidate = homeRecord(spans[i + kRecordsAhead].keyHash))
+                    __builtin_prefetch(candidate);
+            }
+            if (i + kTextsAhead < spans.size()) {
+                if (const KeyReplay* candidate = homeRecord(spans[i + kTextsAhead].keyHash))
+                    __builtin_prefetch(candidate->key);
+            }
+            apply(spans[i]);
+        }
+    }
+
+    std::vector<KeyReplay>& keys() { return keys_; }
+    // How many frames later frames replaced or removed.
+    std::size_t displaced() const { return displaced_; }
+
+private:
+    static constexpr std::size_t kSlotsAhead = 24;
+    static constexpr std::size_t kRecordsAhead = 12;
+    static constexpr std::size_t kTextsAhead = 4;
+
+    // A slot names its key by number and keeps part of the key's hash, so that a probe
+    // past another key reads no record.
+    struct Slot {
+        std::uint32_t tag = 0;
+        std::uint32_t key = 0;  // the key's index plus one; 0: free
+    };
+
+    std::size_t mask() const { return slots_.size() - 1; }
+    static std::uint32_t tagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
+    // The record in the slot where a probe for this hash begins, if its tag matches.
+    const KeyReplay* homeRecord(std::uint64_t hash) const
+    {
+        const Slot& slot = slots_[hash & mask()];
+        return slot.key != 0 && slot.tag == tagOf(hash) ? &keys_[slot.key - 1] : nullptr;
+    }
+
+    void apply(const FrameSpan& span)
+    {
+        if (2 * (keys_.size() + 1) > slots_.size())
+            grow();
+        const std::uint8_t* key = span.key(image_);
+        const std::uint32_t tag = tagOf(span.keyHash);
+        std::size_t at = span.keyHash & mask();
+        for (; slots_[at].key != 0; at = (at + 1) & mask()) {
+            if (slots_[at].tag != tag)
+                continue;
+            KeyReplay& replay = keys_[slots_[at].key - 1];
+            if (replay.hash == span.keyHash && replay.keySize == span.keySize &&
+                std::memcmp(replay.key, key, span.keySize) == 0) {
+                displaced_ += replay.present ? 1 : 0;
+                note(replay, span);
+                return;
+            }
+        }
+        keys_.push_back(KeyReplay{span.keyHash, key, 0, 0, 0, span.keySize, false});
+        note(keys_.back(), span);
+        slots_[at] = Slot{tag, static_cast<std::uint32_t>(keys_.size())};
+    }
+
+    static void note(KeyReplay& replay, const FrameSpan& span)
+    {
+        replay.offset = span.offset;
+        replay.length = span.length;
+        replay.valueSize = span.valueSize;
+        replay.present = span.keySize + 4u + 4u != span.length;  // a frame with no value deletes
+    }
+
+    void grow()
+    {
+        std::vector<Slot> slots(2 * slots_.size());
+        slots_.swap(slots);
+        for (const Slot& slot : slots) {
+            if (slot.key == 0)
+                continue;
+            std::size_t at = keys_[slot.key - 1].hash & mask();
+            while (slots_[at].key != 0)
+                at = (at + 1) & mask();
+            slots_[at] = slot;
+        }
+    }
+
+    const std::uint8_t* image_;
+    std::vector<KeyReplay> keys_;
+    std::vector<Slot> slots_;
+    std::size_t displaced_ = 0;
+};
+
 // How many frames ahead a pass over frames asks for the memory it will go to.
 constexpr std::size_t kFetchAhead = 8;
 
-// Checks every value in file order, so that an undecodable frame fails the open even
-// when a later frame supersedes it, and the first in file order decides the error.
-// Nothing is built: the surviving values stay as their bytes. Notes the size of each
-// surviving value and returns their sum.
-std::size_t checkValues(BinaryReaderImpl& reader, const std::vector<FrameSpan>& spans, std::vector<KeyReplay>& keys)
-{
-    std::size_t liveBytes = 0;
-    for (std::uint32_t i = 0; i < spans.size(); ++i) {
-        // In file order the key records lie scattered.
-        if (i + kFetchAhead < spans.size())
-            __builtin_prefetch(&keys[spans[i + kFetchAhead].key], 1);
-        const FrameSpan& span = spans[i];
-        KeyReplay& replay = keys[span.key];
-        const std::size_t valueBegin = span.offset + 4 + replay.encodedSize();
-        if (valueBegin == span.valueEnd())
-            continue;
-        reader.seek(valueBegin);
-        reader.setLimit(span.valueEnd());
-        reader.skipValue();
-        reader.resetLimit();
-        if (replay.present && replay.lastFrame == i) {
-            replay.valueSize = static_cast<std::uint32_t>(reader.position() - valueBegin);
-            liveBytes += replay.valueSize;
-        }
-    }
-    return liveBytes;
-}
-
 // Sorts distinct keys into key order: by the 64-bit order prefix first, then texts
-// eight bytes at a time, each run of equal bytes on its own (a most-significant-digit
-// sort whose digits sit next to each other in memory, not in the file image).
+// eight bytes at a time, each run of equal bytes on its own. A most-significant-byte
+// radix sort: each pass counts one byte of the digits, which sit next to each other
+// in memory (a text is read only to take its next eight bytes); short runs are sorted
+// by comparisons.
 class KeySorter {
 public:
-    explicit KeySorter(const std::vector<KeyReplay>& keys) : keys_(keys) {}
-
-    std::vector<std::uint32_t> sort(std::vector<std::uint32_t> indices)
+    // The keys named by `indices`, in key order.
+    static std::vector<std::uint32_t> sort(const std::vector<KeyReplay>& keys, std::vector<std::uint32_t> indices)
     {
         std::vector<Entry> entries(indices.size());
         for (std::size_t i = 0; i < indices.size(); ++i) {
-            const KeyView& key = keys_[indices[i]].key;
+            const KeyView key = keys[indices[i]].view();
             entries[i] = {key.isText ? FrameOrder::textPrefix(key.text) : FrameOrder::integerPrefix(key.integer),
-                          indices[i]};
+                          key.text.data(), static_cast<std::uint32_t>(key.text.size()), indices[i]};
         }
-        sortRun(entries.data(), entries.data() + entries.size(), 0);
+        KeySorter sorter(entries.size());
+        sorter.sortByDigits(entries.data(), entries.data() + entries.size(), 0);
         for (std::size_t i = 0; i < entries.size(); ++i)
             indices[i] = entries[i].index;
         return indices;
     }
 
 private:
+    // The text travels with its digit: taking the next digit reads the text alone.
     struct Entry {
         std::uint64_t digit;
+        const char* text;  // null for an integer key
+        std::uint32_t textSize;
         std::uint32_t index;
     };
 
     static constexpr std::size_t kPrefixBytes = 7;
+    // Runs up to this long are sorted by comparisons: counting 256 byte values costs more.
+    static constexpr std::ptrdiff_t kComparedRun = 48;
+
+    explicit KeySorter(std::size_t entries) : scratch_(entries) {}
 
     // Bytes of a text covered by the digits up to this depth.
     static std::size_t covered(int depth) { return kPrefixBytes + 8 * static_cast<std::size_t>(depth); }
 
-    std::string_view textOf(const Entry& entry) const { return keys_[entry.index].key.text; }
+    // Sorts by the digits of this depth, from the byte at `shift` down, then goes on
+    // with the runs whose digits are equal.
+    void sortByDigits(Entry* first, Entry* last, int depth, int shift = 56)
+    {
+        while (last - first > kComparedRun) {
+            std::array<std::uint32_t, 256> counts{};
+            for (const Entry* e = first; e != last; ++e)
+                ++counts[(e->digit >> shift) & 0xFF];
+            const auto byteOf = [shift](const Entry& e) { return (e.digit >> shift) & 0xFF; };
+            if (counts[byteOf(*first)] != last - first) {
+                splitByByte(first, last, counts, shift, depth);
+                return;
+            }
+            // One byte value throughout: on to the next byte without a pass that moves nothing.
+            if (shift == 0) {
+                sortEqualDigits(first, last, depth);
+                return;
+            }
+            shift -= 8;
+        }
+        sortByComparison(first, last, depth);
+    }
 
-    void sortRun(Entry* first, Entry* last, int depth)
+    void splitByByte(Entry* first, Entry* last, const std::array<std::uint32_t, 256>& counts, int shift, int depth)
+    {
+        std::array<std::uint32_t, 256> starts;
+        std::uint32_t start = 0;
+        for (std::size_t b = 0; b < 256; ++b)
+            starts[b] = std::exchange(start, start + counts[b]);
+        Entry* out = scratch_.data();
+        for (const Entry* e = first; e != last; ++e)
+            out[starts[(e->digit >> shift) & 0xFF]++] = *e;
+        std::copy(out, out + (last - first), first);
+        Entry* bucket = first;
+        for (const std::uint32_t count : counts) {
+            if (count > 1) {
+                if (shift == 0)
+                    sortEqualDigits(bucket, bucket + count, depth);
+                else
+                    sortByDigits(bucket, bucket + count, depth, shift - 8);
+            }
+            bucket += count;
+        }
+    }
+
+    void sortByComparison(Entry* first, Entry* last, int depth)
     {
         std::sort(first, last, [](const Entry& a, const Entry& b) { return a.digit < b.digit; });
         for (Entry* run = first; run != last;) {
             Entry* runEnd = run + 1;
             while (runEnd != last && runEnd->digit == run->digit)
                 ++runEnd;
-            if (runEnd - run > 1 && keys_[run->index].key.isText)
+            if (runEnd - run > 1)
                 sortEqualDigits(run, runEnd, depth);
             run = runEnd;
         }
     }
 
-    // Texts equal in every byte so far. Those that end here differ only in trailing
-    // NUL bytes and come first, shortest first; the others go on with the next digit.
+    // Keys equal in every digit so far: texts (integers never share a prefix). Those
+    // that end here differ only in trailing NUL bytes and come first, shortest first;
+    // the others go on with the next digit.
     void sortEqualDigits(Entry* first, Entry* last, int depth)
     {
         const std::size_t done = covered(depth);
-        Entry* ongoing = std::stable_partition(first, last, [&](const Entry& e) { return textOf(e).size() <= done; });
-        std::sort(first, ongoing, [&](const Entry& a, const Entry& b) { return textOf(a).size() < textOf(b).size(); });
+        Entry* ongoing = std::partition(first, last, [done](const Entry& e) { return e.textSize <= done; });
+        std::sort(first, ongoing, [](const Entry& a, const Entry& b) { return a.textSize < b.textSize; });
         for (Entry* e = ongoing; e != last; ++e)
-            e->digit = FrameOrder::textDigit(textOf(*e), done);
+            e->digit = FrameOrder::textDigit({e->text, e->textSize}, done);
         if (last - ongoing > 1)
-            sortRun(ongoing, last, depth + 1);
+            sortByDigits(ongoing, last, depth + 1);
     }
 
-    const std::vector<KeyReplay>& keys_;
+    // Where a run's entries are distributed by byte value before they go back in place.
+    std::vector<Entry> scratch_;
 };
 
 }  // namespace
@@ -239,38 +356,39 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
                                           const TypeRegistryImpl& registry)
 {
     BinaryReaderImpl reader(bytes, registry);
-    KeyReplayTable replays(bytes.size() / (2 * kTypicalFrameSize));
-    const FrameScan scan = scanFrames(reader, bytes.size(), replays);
-    std::vector<KeyReplay>& keys = replays.keys();
-    const std::size_t valueBytes = checkValues(reader, scan.spans, keys);
+    const FrameScan scan = scanFrames(reader, bytes.data(), bytes.size());
     if (scan.undecodableKey)
         std::rethrow_exception(scan.undecodableKey);
+    KeyReplayTable replays(bytes.data(), scan.spans.size());
+    replays.replay(scan.spans);
+    std::vector<KeyReplay>& keys = replays.keys();
 
     std::vector<std::uint32_t> presentKeys;
+    std::size_t valueBytes = 0;
     for (std::uint32_t i = 0; i < keys.size(); ++i) {
-        if (keys[i].present)
+        if (keys[i].present) {
             presentKeys.push_back(i);
+            valueBytes += keys[i].valueSize;
+        }
     }
     Keystore::Loading loading = keystore.load(registry, replays.displaced(), presentKeys.size(), valueBytes);
-    const std::vector<std::uint32_t> inKeyOrder = KeySorter(keys).sort(std::move(presentKeys));
+    const std::vector<std::uint32_t> inKeyOrder = KeySorter::sort(keys, std::move(presentKeys));
     std::uint8_t* values = loading.values;
     for (std::size_t n = 0; n < inKeyOrder.size(); ++n) {
-        // In key order, the key records and their texts and values in the image lie
+        // In key order, the key records and their keys and values in the image lie
         // scattered; the values' copies come out one behind the other.
         if (n + 2 * kFetchAhead < inKeyOrder.size())
             __builtin_prefetch(&keys[inKeyOrder[n + 2 * kFetchAhead]]);
         if (n + kFetchAhead < inKeyOrder.size()) {
             const KeyReplay& ahead = keys[inKeyOrder[n + kFetchAhead]];
-            __builtin_prefetch(&scan.spans[ahead.lastFrame]);
-            __builtin_prefetch(ahead.key.text.data());
-            __builtin_prefetch(ahead.key.text.data() + ahead.key.text.size());  // the value
+            __builtin_prefetch(ahead.key);
+            __builtin_prefetch(ahead.value(bytes.data()));
         }
         const KeyReplay& replay = keys[inKeyOrder[n]];
-        const FrameSpan& last = scan.spans[replay.lastFrame];
-        Frame frame{replay.key.toKey()};
-        frame.length = last.length;
-        frame.offset = static_cast<std::int64_t>(last.offset);
-        std::memcpy(values, bytes.data() + last.offset + 4 + replay.encodedSize(), replay.valueSize);
+        Frame frame{replay.view().toKey()};
+        frame.length = replay.length;
+        frame.offset = static_cast<std::int64_t>(replay.offset);
+        std::memcpy(values, replay.value(bytes.data()), replay.valueSize);
         frame.encoded = {values, replay.valueSize};
         values += replay.valueSize;
         loading.index.append(std::move(frame));
