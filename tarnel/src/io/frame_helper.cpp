@@ -2,6 +2,7 @@
 
 #include "binary/binary_reader_impl.h"
 #include "binary/type_ids.h"
+#include "util/text_hash.h"
 
 #include <algorithm>
 #include <array>
@@ -55,23 +56,6 @@ struct KeyReplay {
     }
 };
 
-// A hash of a key's encoding, eight bytes at a time.
-std::uint64_t hashOf(const std::uint8_t* bytes, std::size_t size)
-{
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
-    std::uint64_t hash = size * kMultiplier;
-    std::size_t at = 0;
-    for (; at + 8 <= size; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + at, 8);
-        hash = std::rotl((hash ^ word) * kMultiplier, 29);
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes + at, size - at);
-    hash = (hash ^ tail) * kMultiplier;
-    return hash ^ (hash >> 32);
-}
-
 // Frames of a box are rarely smaller (a key and a number); reserving for this many
 // saves regrowing the scan's lists, and a rough guess costs only untouched memory.
 constexpr std::size_t kTypicalFrameSize = 32;
@@ -115,7 +99,7 @@ FrameScan scanFrames(BinaryReaderImpl& reader, const std::uint8_t* image, std::s
             reader.skipValue();
             span.valueSize = static_cast<std::uint32_t>(reader.position() - valueBegin);
         }
-        span.keyHash = hashOf(span.key(image), span.keySize);
+        span.keyHash = hashText({reinterpret_cast<const char*>(span.key(image)), span.keySize});
         reader.resetLimit();
         reader.seek(offset + *length);
         scan.spans.push_back(span);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/text_hash.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <optional>
 #include <random>
@@ -163,6 +166,7 @@ public:
         head_.fill(nullptr);
         top_.clear();
         table_.clear();
+        arena_.clear();
         height_ = 1;
         length_ = 0;
     }
@@ -191,7 +195,7 @@ public:
         {
             const Probe probe(Order::keyOf(value));
             const int levels = list_.drawLevels();
-            Node* node = Node::create(std::move(value), probe, levels);
+            Node* node = Node::create(std::move(value), probe, levels, &list_.arena_);
             for (int level = 0; level < levels; ++level) {
                 tails_[level][level] = node;
                 tails_[level] = node->links();
@@ -236,12 +240,48 @@ private:
         std::string_view text;
     };
 
+    // Memory for the nodes of a bulk load, handed out in order from large blocks: a
+    // load makes tens of thousands of nodes, and an allocation each costs more than
+    // building them. These nodes are not freed one by one; their blocks go when the
+    // list is emptied.
+    class NodeArena {
+    public:
+        void* allocate(std::size_t bytes)
+        {
+            bytes = (bytes + kAlignment - 1) / kAlignment * kAlignment;
+            if (bytes > left_) {
+                const std::size_t size = std::max(bytes, kBlockSize);
+                blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+                next_ = blocks_.back().get();
+                left_ = size;
+            }
+            void* at = next_;
+            next_ += bytes;
+            left_ -= bytes;
+            return at;
+        }
+
+        void clear()
+        {
+            blocks_.clear();
+            next_ = nullptr;
+            left_ = 0;
+        }
+
+    private:
+        static constexpr std::size_t kBlockSize = 256 * 1024;
+        std::vector<std::unique_ptr<std::byte[]>> blocks_;
+        std::byte* next_ = nullptr;
+        std::size_t left_ = 0;
+    };
+
     // Laid out as: this header, the forward links, the key's text, then the value.
     struct Node {
         std::uint64_t prefix;
         std::uint32_t textLength;
         std::uint16_t valueOffset;
         std::uint8_t levels;
+        bool inArena;
 
         Node** links() { return reinterpret_cast<Node**>(reinterpret_cast<char*>(this) + sizeof(Node)); }
         const char* text() const
@@ -250,19 +290,23 @@ private:
         }
         V& value() { return *std::launder(reinterpret_cast<V*>(reinterpret_cast<char*>(this) + valueOffset)); }
 
-        static Node* create(V&& value, const Probe& probe, int levels)
+        // A node of its own allocation, or from the arena when one is given.
+        static Node* create(V&& value, const Probe& probe, int levels, NodeArena* arena = nullptr)
         {
-            return make([&value]() -> V&& { return std::move(value); }, probe, levels);
+            return make([&value]() -> V&& { return std::move(value); }, probe, levels, arena);
         }
 
         // make() gives the value, built in place when it returns one by value.
-        template <typename Make> static Node* make(Make&& make, const Probe& probe, int levels)
+        template <typename Make>
+        static Node* make(Make&& make, const Probe& probe, int levels, NodeArena* arena = nullptr)
         {
             const std::size_t textEnd = sizeof(Node) + sizeof(Node*) * static_cast<std::size_t>(levels) + probe.text.size();
             const std::size_t valueOffset = (textEnd + alignof(V) - 1) / alignof(V) * alignof(V);
-            void* memory = ::operator new(valueOffset + sizeof(V), std::align_val_t(kAlignment));
+            const std::size_t size = valueOffset + sizeof(V);
+            void* memory = arena ? arena->allocate(size) : ::operator new(size, std::align_val_t(kAlignment));
             Node* node = new (memory) Node{probe.prefix, static_cast<std::uint32_t>(probe.text.size()),
-                                           static_cast<std::uint16_t>(valueOffset), static_cast<std::uint8_t>(levels)};
+                                           static_cast<std::uint16_t>(valueOffset), static_cast<std::uint8_t>(levels),
+                                           arena != nullptr};
             std::fill_n(node->links(), levels, nullptr);
             // Copied before the value is made: the probe's text may be the key of a
             // value that moves into the node.
@@ -270,7 +314,8 @@ private:
             try {
                 new (reinterpret_cast<char*>(memory) + valueOffset) V(make());
             } catch (...) {
-                ::operator delete(memory, std::align_val_t(kAlignment));
+                if (arena == nullptr)
+                    ::operator delete(memory, std::align_val_t(kAlignment));
                 throw;
             }
             return node;
@@ -279,11 +324,14 @@ private:
         static void destroy(Node* node)
         {
             node->value().~V();
+            const bool inArena = node->inArena;
             node->~Node();
-            ::operator delete(node, std::align_val_t(kAlignment));
+            if (!inArena)
+                ::operator delete(node, std::align_val_t(kAlignment));
         }
     };
     static constexpr std::size_t kAlignment = std::max(alignof(V), alignof(Node));
+    static_assert(kAlignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "arena blocks are aligned for new only");
     // How many nodes ahead a walk over scattered nodes asks for the next ones.
     static constexpr std::size_t kFetchAhead = 16;
     static_assert(sizeof(Node) % alignof(Node*) == 0);
@@ -320,7 +368,7 @@ private:
     {
         if (text.empty())
             return (prefix + 1) * 0x9E3779B97F4A7C15ULL;
-        return std::hash<std::string_view>()(text);
+        return hashText(text);
     }
     static std::uint64_t hashOf(Node* node) { return hashOf(node->prefix, {node->text(), node->textLength}); }
 
@@ -503,6 +551,7 @@ private:
     // The nodes of the top level (height_ - 1) in key order.
     std::vector<Node*> top_;
     NodeTable table_;
+    NodeArena arena_;
     int height_ = 1;
     std::size_t length_ = 0;
     std::uint64_t random_;
