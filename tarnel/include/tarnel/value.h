@@ -150,7 +150,7 @@ public:
     Value(bool v) : storage_(v) {}
     Value(const char* v) : storage_(std::string(v)) {}
     Value(std::string v) : storage_(std::move(v)) {}
-    Value(std::string_view v) : storage_(std::string(v)) {}
+    Value(std::string_view v) : storage_(std::in_place_type<std::string>, v) {}
     Value(Bytes v) : storage_(std::move(v)) {}
     Value(IntList v) : storage_(std::move(v)) {}
     Value(DoubleList v) : storage_(std::move(v)) {}

@@ -203,11 +203,13 @@ std::size_t BinaryReaderImpl::readCount(std::size_t elementSize)
 
 std::string BinaryReaderImpl::readString() { return readString(readCount(1)); }
 
-std::string BinaryReaderImpl::readString(std::size_t byteCount)
+std::string BinaryReaderImpl::readString(std::size_t byteCount) { return std::string(readText(byteCount)); }
+
+std::string_view BinaryReaderImpl::readText(std::size_t byteCount)
 {
     const std::string_view text = asText(take(byteCount), byteCount);
     checkUtf8(text);
-    return std::string(text);
+    return text;
 }
 
 Value::Bytes BinaryReaderImpl::readByteList()
@@ -322,7 +324,7 @@ Value BinaryReaderImpl::read()
     case TypeId::boolean:
         return Value(readBool());
     case TypeId::text:
-        return Value(readString());
+        return Value(readText(readCount(1)));
     case TypeId::byteList:
         return Value(readByteList());
     case TypeId::intList:
@@ -343,11 +345,7 @@ Value BinaryReaderImpl::read()
     return readAdapterValue(typeId);
 }
 
-void BinaryReaderImpl::skipString()
-{
-    const std::size_t count = readCount(1);
-    checkUtf8(asText(take(count), count));
-}
+void BinaryReaderImpl::skipString() { readText(readCount(1)); }
 
 void BinaryReaderImpl::skipValue()
 {

@@ -49,6 +49,8 @@ public:
     // A 4-byte byte count, then that many bytes of UTF-8.
     std::string readString();
     std::string readString(std::size_t byteCount);
+    // That many bytes of UTF-8, checked, as they lie in the bytes.
+    std::string_view readText(std::size_t byteCount);
     Value::Bytes readByteList();
     Value::IntList readIntList();
     Value::DoubleList readDoubleList();
