@@ -71,6 +71,9 @@ struct FrameScan {
     std::exception_ptr undecodableKey;
 };
 
+// How far ahead of the frame being checked the image is asked for.
+constexpr std::size_t kStreamAhead = 1024;
+
 // Checks every frame in file order, its key and its value, so that an undecodable
 // frame fails the open even when a later frame supersedes it, and the first in file
 // order decides the error (a value's error is thrown at once). Nothing is built.
@@ -78,8 +81,13 @@ FrameScan scanFrames(BinaryReaderImpl& reader, const std::uint8_t* image, std::s
 {
     FrameScan scan;
     scan.spans.reserve(size / kTypicalFrameSize);
+    std::size_t fetched = 0;
     while (reader.position() < size) {
         const std::size_t offset = reader.position();
+        // The image streams through once; the processor's own fetching ahead stops at
+        // every page boundary.
+        for (; fetched < std::min(size, offset + kStreamAhead); fetched += 64)
+            __builtin_prefetch(image + fetched);
         const auto length = reader.checkFrame();
         if (!length)
             break;
