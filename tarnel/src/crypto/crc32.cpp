@@ -63,11 +63,36 @@ std::uint32_t continueWithTables(std::uint32_t crc, const std::uint8_t* p, std::
 }
 
 #if defined(__x86_64__)
+// Byte shifts of a register by a count known only at run time, as shuffles: a window
+// into 16 indices framed by "zero" marks.
+alignas(16) constexpr std::uint8_t kShuffleWindow[48] = {
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+
+// Byte i of the result is byte i - n of x (zero below n).
+__attribute__((target("ssse3"))) __m128i shiftUp(__m128i x, int n)
+{
+    return _mm_shuffle_epi8(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShuffleWindow + 16 - n)));
+}
+
+// Byte i of the result is byte i + n of x (zero from 16 - n on).
+__attribute__((target("ssse3"))) __m128i shiftDown(__m128i x, int n)
+{
+    return _mm_shuffle_epi8(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShuffleWindow + 16 + n)));
+}
+
+// What the block contributes to the remainder 16 bytes further on.
+__attribute__((target("pclmul"))) __m128i movedOneBlock(__m128i block, __m128i foldBy128)
+{
+    return _mm_xor_si128(_mm_clmulepi64_si128(block, foldBy128, 0x00), _mm_clmulepi64_si128(block, foldBy128, 0x11));
+}
+
 // Carry-less multiplication folds sixteen bytes per step with two multiplications
 // instead of sixteen table look-ups: the register is kept as a 128-bit remainder that
-// is moved 128 bits on (by x^160 and x^96 modulo the polynomial, bit-reflected), then
-// reduced to 64 and 32 bits by folds and a Barrett reduction. The bytes behind the
-// last whole block go through the tables. Needs length >= 16.
+// is moved a block on by multiplying with precomputed powers of x modulo the
+// polynomial (bit-reflected), then reduced to 64 and 32 bits by folds and a Barrett
+// reduction. Needs length >= 16.
 __attribute__((target("pclmul,sse4.1"))) std::uint32_t continueCarryLess(std::uint32_t crc, const std::uint8_t* p,
                                                                           std::size_t length)
 {
@@ -78,17 +103,22 @@ __attribute__((target("pclmul,sse4.1"))) std::uint32_t continueCarryLess(std::ui
     const auto load = [](const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
 
     __m128i x = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
-    for (p += 16, length -= 16; length >= 16; p += 16, length -= 16) {
-        const __m128i moved =
-            _mm_xor_si128(_mm_clmulepi64_si128(x, foldBy128, 0x00), _mm_clmulepi64_si128(x, foldBy128, 0x11));
-        x = _mm_xor_si128(moved, load(p));
+    for (p += 16, length -= 16; length >= 16; p += 16, length -= 16)
+        x = _mm_xor_si128(movedOneBlock(x, foldBy128), load(p));
+    if (length > 0) {
+        // The last r bytes: the register's first r bytes move on by a whole block, and
+        // its other bytes followed by the r new ones (the message's last 16 bytes with
+        // the earlier ones shifted out) take their place.
+        const int r = static_cast<int>(length);
+        const __m128i tail = shiftUp(shiftDown(load(p + length - 16), 16 - r), 16 - r);
+        x = _mm_xor_si128(movedOneBlock(shiftUp(x, 16 - r), foldBy128), _mm_xor_si128(shiftDown(x, r), tail));
     }
     x = _mm_xor_si128(_mm_clmulepi64_si128(x, foldBy128, 0x10), _mm_srli_si128(x, 8));
     x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, low32), foldBy32, 0x00), _mm_srli_si128(x, 4));
     __m128i quotient = _mm_clmulepi64_si128(_mm_and_si128(x, low32), barrett, 0x10);
     quotient = _mm_clmulepi64_si128(_mm_and_si128(quotient, low32), barrett, 0x00);
     x = _mm_xor_si128(x, quotient);
-    return continueWithTables(static_cast<std::uint32_t>(_mm_extract_epi32(x, 1)), p, length);
+    return static_cast<std::uint32_t>(_mm_extract_epi32(x, 1));
 }
 #endif
 
