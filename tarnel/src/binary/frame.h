@@ -20,7 +20,6 @@ struct Frame {
     // the bytes and decodes them (Keystore::valueOf).
     std::span<const std::uint8_t> encoded;
     bool deleted = false;
-    bool lazy = false;
     // Size in the file, set when the frame is written or read.
     std::uint32_t length = 0;
     // Byte offset in the box file; -1 until written.

@@ -34,16 +34,8 @@ std::size_t sequenceLength(const unsigned char* at, std::size_t available)
 
 }  // namespace
 
-bool isValidUtf8(std::string_view bytes)
+bool isValidUtf8Text(std::string_view bytes)
 {
-    // Short texts, most of them ASCII ("a", "enabled", "mode"): one pass, no setup.
-    if (bytes.size() <= 16) {
-        unsigned char any = 0;
-        for (const char c : bytes)
-            any |= static_cast<unsigned char>(c);
-        if (any < 0x80)
-            return true;
-    }
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     std::size_t i = 0;
@@ -68,10 +60,6 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
-void checkUtf8(std::string_view bytes)
-{
-    if (!isValidUtf8(bytes))
-        throw FormatError("Invalid UTF-8 text.");
-}
+void throwInvalidUtf8() { throw FormatError("Invalid UTF-8 text."); }
 
 }  // namespace tarnel
