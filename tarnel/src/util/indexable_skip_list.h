@@ -195,7 +195,7 @@ public:
         {
             const Probe probe(Order::keyOf(value));
             const int levels = list_.drawLevels();
-            Node* node = Node::create(std::move(value), probe, levels, &list_.arena_);
+            Node* node = Node::create(std::move(value), probe, levels, list_.arena_);
             for (int level = 0; level < levels; ++level) {
                 tails_[level][level] = node;
                 tails_[level] = node->links();
@@ -240,10 +240,11 @@ private:
         std::string_view text;
     };
 
-    // Memory for the nodes of a bulk load, handed out in order from large blocks: a
-    // load makes tens of thousands of nodes, and an allocation each costs more than
-    // building them. These nodes are not freed one by one; their blocks go when the
-    // list is emptied.
+    // Memory for the nodes, handed out in order from large blocks: a load makes tens of
+    // thousands of nodes, and an allocation each costs more than building them; a
+    // node added later saves its allocation too. Nodes are not freed one by one: a
+    // removed key's node keeps its room (keys leave the index rarely, mostly when the
+    // write of a new one failed) until the list is emptied and the blocks go.
     class NodeArena {
     public:
         void* allocate(std::size_t bytes)
@@ -281,7 +282,6 @@ private:
         std::uint32_t textLength;
         std::uint16_t valueOffset;
         std::uint8_t levels;
-        bool inArena;
 
         Node** links() { return reinterpret_cast<Node**>(reinterpret_cast<char*>(this) + sizeof(Node)); }
         const char* text() const
@@ -290,44 +290,34 @@ private:
         }
         V& value() { return *std::launder(reinterpret_cast<V*>(reinterpret_cast<char*>(this) + valueOffset)); }
 
-        // A node of its own allocation, or from the arena when one is given.
-        static Node* create(V&& value, const Probe& probe, int levels, NodeArena* arena = nullptr)
+        static Node* create(V&& value, const Probe& probe, int levels, NodeArena& arena)
         {
             return make([&value]() -> V&& { return std::move(value); }, probe, levels, arena);
         }
 
         // make() gives the value, built in place when it returns one by value.
-        template <typename Make>
-        static Node* make(Make&& make, const Probe& probe, int levels, NodeArena* arena = nullptr)
+        template <typename Make> static Node* make(Make&& make, const Probe& probe, int levels, NodeArena& arena)
         {
             const std::size_t textEnd = sizeof(Node) + sizeof(Node*) * static_cast<std::size_t>(levels) + probe.text.size();
             const std::size_t valueOffset = (textEnd + alignof(V) - 1) / alignof(V) * alignof(V);
             const std::size_t size = valueOffset + sizeof(V);
-            void* memory = arena ? arena->allocate(size) : ::operator new(size, std::align_val_t(kAlignment));
+            void* memory = arena.allocate(size);
             Node* node = new (memory) Node{probe.prefix, static_cast<std::uint32_t>(probe.text.size()),
-                                           static_cast<std::uint16_t>(valueOffset), static_cast<std::uint8_t>(levels),
-                                           arena != nullptr};
+                                           static_cast<std::uint16_t>(valueOffset), static_cast<std::uint8_t>(levels)};
             std::fill_n(node->links(), levels, nullptr);
             // Copied before the value is made: the probe's text may be the key of a
             // value that moves into the node.
             std::memcpy(const_cast<char*>(node->text()), probe.text.data(), probe.text.size());
-            try {
-                new (reinterpret_cast<char*>(memory) + valueOffset) V(make());
-            } catch (...) {
-                if (arena == nullptr)
-                    ::operator delete(memory, std::align_val_t(kAlignment));
-                throw;
-            }
+            // Should make() throw, the room stays unused in the arena.
+            new (reinterpret_cast<char*>(memory) + valueOffset) V(make());
             return node;
         }
 
+        // Ends the node's value; its room goes with the arena's blocks.
         static void destroy(Node* node)
         {
             node->value().~V();
-            const bool inArena = node->inArena;
             node->~Node();
-            if (!inArena)
-                ::operator delete(node, std::align_val_t(kAlignment));
         }
     };
     static constexpr std::size_t kAlignment = std::max(alignof(V), alignof(Node));
@@ -346,7 +336,7 @@ private:
         for (int level = height_; level < levels; ++level)
             update[level] = head_.data();
         const auto topPlace = levels == height_ ? firstTopNodeNotBelow(probe) : top_.end();
-        Node* node = Node::make(std::forward<Make>(make), probe, levels);
+        Node* node = Node::make(std::forward<Make>(make), probe, levels, arena_);
         for (int level = 0; level < levels; ++level) {
             node->links()[level] = update[level][level];
             update[level][level] = node;
