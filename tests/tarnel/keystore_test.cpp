@@ -140,8 +140,10 @@ TEST(SkipList, FindsEveryKeyOfALargeListThroughRefillInsertsAndRemovals)
         model.emplace(trackKey(), i);
     {
         IndexableSkipList<Frame, FrameOrder>::Appender appender(index, model.size());
-        for (const auto& [key, value] : model)
-            appender.append(Frame::put(key, value));
+        for (const auto& [text, value] : model) {
+            const Key key(text);
+            appender.append(key, [&] { return Frame::put(key, value); });
+        }
     }
     ASSERT_TRUE(ordered());
 

@@ -377,13 +377,13 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
             __builtin_prefetch(ahead.value(bytes.data()));
         }
         const KeyReplay& replay = keys[inKeyOrder[n]];
-        Frame frame{replay.view().toKey()};
-        frame.length = replay.length;
-        frame.offset = static_cast<std::int64_t>(replay.offset);
         std::memcpy(values, replay.value(bytes.data()), replay.valueSize);
-        frame.encoded = {values, replay.valueSize};
+        const std::span<const std::uint8_t> encoded{values, replay.valueSize};
         values += replay.valueSize;
-        loading.index.append(std::move(frame));
+        Key key = replay.view().toKey();
+        loading.index.append(key, [&] {
+            return Frame{std::move(key), Value(), encoded, false, replay.length, static_cast<std::int64_t>(replay.offset)};
+        });
     }
     return scan.end == bytes.size() ? -1 : static_cast<std::int64_t>(scan.end);
 }

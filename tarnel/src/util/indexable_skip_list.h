@@ -190,12 +190,14 @@ public:
         Appender(const Appender&) = delete;
         Appender& operator=(const Appender&) = delete;
 
-        // The value's place in the list; it stays there until the key is removed.
-        V& append(V&& value)
+        // Appends the value make() builds in place, which must have this key (the key
+        // may move into the value: it is read before make() runs). The value's place in
+        // the list; it stays there until the key is removed.
+        template <typename Make> V& append(const KeyType& key, Make&& make)
         {
-            const Probe probe(Order::keyOf(value));
+            const Probe probe(key);
             const int levels = list_.drawLevels();
-            Node* node = Node::create(std::move(value), probe, levels, list_.arena_);
+            Node* node = Node::make(std::forward<Make>(make), probe, levels, list_.arena_);
             for (int level = 0; level < levels; ++level) {
                 tails_[level][level] = node;
                 tails_[level] = node->links();
@@ -289,11 +291,6 @@ private:
             return reinterpret_cast<const char*>(this) + sizeof(Node) + sizeof(Node*) * levels;
         }
         V& value() { return *std::launder(reinterpret_cast<V*>(reinterpret_cast<char*>(this) + valueOffset)); }
-
-        static Node* create(V&& value, const Probe& probe, int levels, NodeArena& arena)
-        {
-            return make([&value]() -> V&& { return std::move(value); }, probe, levels, arena);
-        }
 
         // make() gives the value, built in place when it returns one by value.
         template <typename Make> static Node* make(Make&& make, const Probe& probe, int levels, NodeArena& arena)
