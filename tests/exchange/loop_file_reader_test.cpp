@@ -158,6 +158,10 @@ TEST(LoopFileReader, NumbersBeyondTheDoubleRangeReadAsInfinity)
         // A syntax error after it still rejects the file.
         {R"([{"trackKey": "k", "a": 1e400, "b": 2, "enabled": true},])", "(syntax)"},
         {R"([{"trackKey": "k", "a": 1e400 1, "b": 2, "enabled": true}])", "(syntax)"},
+        // Characters that cannot go on the number are no number with what comes before.
+        {R"([{"trackKey": "k", "a": 1.5E999e3, "b": 2, "enabled": true}])", "(syntax)"},
+        {R"([{"trackKey": "k", "a": 1e999E-3, "b": 2, "enabled": true}])", "(syntax)"},
+        {R"([{"trackKey": "k", "a": 1e999., "b": 2, "enabled": true}])", "(syntax)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(outcomeOf(withLoops(c.loops.c_str()).toStdString()), c.outcome) << c.loops;

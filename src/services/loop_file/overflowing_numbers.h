@@ -37,7 +37,7 @@ std::optional<double> overflowedValue(std::string_view number);
 
 // A JSON number beyond the double range is valid JSON, but the parser stops at it with
 // an error. OverflowingNumbers stands between the text and the parser: each such
-// number where a value stands reaches the parser as the stand-in 0.0, and its value
+// number where a value stands reaches the parser as the stand-in 0e0, and its value
 // (+ or - infinity) is kept by its place among the numbers read as values (the first
 // is 1), for the parser's reader to take when that number arrives. Every other
 // character passes unchanged, so the parser judges everything else as before.
@@ -123,7 +123,9 @@ private:
         ++numbers_;
         if (const std::optional<double> value = overflowedValue(pending_)) {
             standIns_.emplace_back(numbers_, *value);
-            pending_ = "0.0";
+            // With an exponent, no character can carry the stand-in on as a longer
+            // number: "1e999e3" stays no JSON, where "0.0" would have read "0.0e3".
+            pending_ = "0e0";
         }
     }
 
