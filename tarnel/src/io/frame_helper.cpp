@@ -9,8 +9,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <functional>
 #include <utility>
 
 namespace tarnel {
@@ -57,18 +55,14 @@ struct KeyReplay {
 };
 
 // Frames of a box are rarely smaller (a key and a number); reserving for this many
-// saves regrowing the scan's lists, and a rough guess costs only untouched memory.
+// saves regrowing the scan's list, and a rough guess costs only untouched memory.
 constexpr std::size_t kTypicalFrameSize = 32;
 
-// The usable frames from the start of the image, up to the first unusable one or the
-// first whose key cannot be decoded.
+// The usable frames from the start of the image, up to the first unusable one.
 struct FrameScan {
     std::vector<FrameSpan> spans;
     // Where the first unusable frame begins.
     std::size_t end = 0;
-    // The decoding error of the first frame whose key cannot be decoded; the frames
-    // before it were checked in full.
-    std::exception_ptr undecodableKey;
 };
 
 // How far ahead of the frame being checked the image is asked for.
@@ -76,7 +70,7 @@ constexpr std::size_t kStreamAhead = 1024;
 
 // Checks every frame in file order, its key and its value, so that an undecodable
 // frame fails the open even when a later frame supersedes it, and the first in file
-// order decides the error (a value's error is thrown at once). Nothing is built.
+// order decides the error (it is thrown at once). Nothing is built.
 FrameScan scanFrames(BinaryReaderImpl& reader, const std::uint8_t* image, std::size_t size)
 {
     FrameScan scan;
@@ -95,12 +89,7 @@ FrameScan scanFrames(BinaryReaderImpl& reader, const std::uint8_t* image, std::s
         const std::size_t valueEnd = offset + *length - 4;
         reader.seek(offset + 4);
         reader.setLimit(valueEnd);
-        try {
-            reader.readKeyView();
-        } catch (...) {
-            scan.undecodableKey = std::current_exception();
-            break;
-        }
+        reader.readKeyView();
         span.keySize = static_cast<std::uint16_t>(reader.position() - offset - 4);
         if (reader.position() != valueEnd) {
             const std::size_t valueBegin = reader.position();
@@ -199,7 +188,7 @@ private:
         replay.offset = span.offset;
         replay.length = span.length;
         replay.valueSize = span.valueSize;
-        replay.present = span.keySize + 4u + 4u != span.length;  // a frame with no value deletes
+        replay.present = span.valueSize != 0;  // a frame with no value deletes
     }
 
     void grow()
@@ -349,8 +338,6 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
 {
     BinaryReaderImpl reader(bytes, registry);
     const FrameScan scan = scanFrames(reader, bytes.data(), bytes.size());
-    if (scan.undecodableKey)
-        std::rethrow_exception(scan.undecodableKey);
     KeyReplayTable replays(bytes.data(), scan.spans.size());
     replays.replay(scan.spans);
     std::vector<KeyReplay>& keys = replays.keys();
