@@ -17,7 +17,7 @@ using nlohmann::ordered_json;
 using tarnel::Key;
 using tarnel::Value;
 
-ordered_json keyJson(const Key& key) { return key.isInt() ? ordered_json(key.asInt()) : ordered_json(key.asText()); }
+ordered_json keyJson(const Key& key) { return key.isInt() ? ordered_json(key.asInt()) : ordered_json(std::string(key.asText())); }
 
 ordered_json doubleJson(double value)
 {

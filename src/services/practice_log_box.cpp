@@ -17,7 +17,7 @@ std::optional<QDate> dayOf(const tarnel::Key& key)
 {
     if (!key.isText() || key.asText().size() != kDayKeyLength)
         return std::nullopt;
-    const QDate day = QDate::fromString(QString::fromLatin1(key.asText()), Qt::ISODate);
+    const QDate day = QDate::fromString(QString::fromLatin1(QByteArrayView(key.asText())), Qt::ISODate);
     if (!day.isValid())
         return std::nullopt;
     return day;

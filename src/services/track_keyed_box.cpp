@@ -50,7 +50,7 @@ std::optional<std::pair<QString, FieldMap>> TrackKeyedBox::entry(const tarnel::K
     if (map == nullptr || !boxKey.isText())
         return std::nullopt;
     FieldMap fields = fromBoxMap(*map);
-    QString trackKey = QString::fromStdString(boxKey.asText());
+    QString trackKey = QString::fromUtf8(QByteArrayView(boxKey.asText()));
     if (isStandIn(boxKey)) {
         const FieldValue* full = findField(fields, kTrackKeyEntry);
         if (full != nullptr && full->is<QString>() && boxKeyFor(*full->get<QString>()) == boxKey)

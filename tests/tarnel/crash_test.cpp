@@ -28,7 +28,7 @@ protected:
             BoxImpl& box = tarnel->openBox("tracks");
             for (; put < kPuts; ++put) {
                 box.put(keyOf(put), valueOf(put));
-                committed[keyOf(put).asText()] = valueOf(put);
+                committed[std::string(keyOf(put).asText())] = valueOf(put);
             }
         } catch (const SimulatedCrash&) {
             return {committed, put};

@@ -130,7 +130,7 @@ TEST(SkipList, FindsEveryKeyOfALargeListThroughRefillInsertsAndRemovals)
     };
     const auto ordered = [&] {
         std::vector<std::string> keys;
-        index.forEach([&keys](const Frame& frame) { keys.push_back(frame.key.asText()); });
+        index.forEach([&keys](const Frame& frame) { keys.emplace_back(frame.key.asText()); });
         return index.length() == model.size() &&
                std::equal(keys.begin(), keys.end(), model.begin(), model.end(),
                           [](const std::string& key, const auto& entry) { return key == entry.first; });
@@ -142,7 +142,10 @@ TEST(SkipList, FindsEveryKeyOfALargeListThroughRefillInsertsAndRemovals)
         IndexableSkipList<Frame, FrameOrder>::Appender appender(index, model.size());
         for (const auto& [text, value] : model) {
             const Key key(text);
-            appender.append(key, [&] { return Frame::put(key, value); });
+            const std::uint64_t prefix = FrameOrder::prefix(key);
+            appender.append(prefix, text, index.hashOf(prefix, text), [&](std::string_view stored) {
+                return Frame::put(FrameOrder::storedKey(key, stored), value);
+            });
         }
     }
     ASSERT_TRUE(ordered());
@@ -176,6 +179,46 @@ TEST(SkipList, FindsEveryKeyOfALargeListThroughRefillInsertsAndRemovals)
         ASSERT_TRUE(agrees(keys[i * 7919 % keys.size()])) << "after removal " << i;
     }
     EXPECT_EQ(index.length(), 0u);
+}
+
+// Keys in the index read their text from their node; a frame that leaves the index
+// (replaced by a put, removed, or loaded and then replaced) must keep its key readable
+// after the index and its nodes are gone.
+TEST(SkipList, FramesThatLeaveTheIndexKeepTheirKeys)
+{
+    const std::string text = "fs:1:A title long enough for the heap.mp3";
+    enum class Leaves { replaced, removed };
+    struct Case {
+        const char* name;
+        bool loaded;
+        Leaves leaves;
+    };
+    const Case cases[] = {
+        {"loaded, replaced", true, Leaves::replaced},
+        {"loaded, removed", true, Leaves::removed},
+        {"added, replaced", false, Leaves::replaced},
+        {"added, removed", false, Leaves::removed},
+    };
+    for (const Case& c : cases) {
+        IndexableSkipList<Frame, FrameOrder> index;
+        const Key key(text);
+        if (c.loaded) {
+            IndexableSkipList<Frame, FrameOrder>::Appender appender(index, 1);
+            const std::uint64_t prefix = FrameOrder::prefix(key);
+            appender.append(prefix, text, index.hashOf(prefix, text), [&](std::string_view stored) {
+                return Frame::put(FrameOrder::storedKey(key, stored), 1);
+            });
+        } else {
+            index.findOrAdd(key, [&](std::string_view stored) { return Frame::put(FrameOrder::storedKey(key, stored), 1); });
+        }
+        std::optional<Frame> left =
+            c.leaves == Leaves::replaced ? index.insert(Frame::put(text, 2)) : index.remove(key);
+        ASSERT_TRUE(left.has_value()) << c.name;
+        index.clear();
+        EXPECT_EQ(left->key.asText(), text) << c.name;
+        const Key copy = left->key;
+        EXPECT_EQ(copy, key) << c.name;
+    }
 }
 
 TEST(Keystore, CountsEveryDisplacedFrame)

@@ -23,10 +23,31 @@ public:
     Key(std::string_view text) : storage_(std::string(text)) {}
     Key(const char* text) : storage_(std::string(text)) {}
 
+    // A text key that reads its text where the caller keeps it instead of holding a
+    // copy: the store's index keeps each key's text once, in the key's own node, and a
+    // box of tens of thousands of keys would otherwise allocate a string for each. The
+    // text must outlive the key and whatever the key is moved to; a copy of the key
+    // holds its own text.
+    static Key borrowing(std::string_view text) { return Key(Borrowed{text}); }
+
+    Key(const Key& other) : storage_(owned(other.storage_)) {}
+    Key(Key&&) noexcept = default;
+    Key& operator=(const Key& other)
+    {
+        storage_ = owned(other.storage_);
+        return *this;
+    }
+    Key& operator=(Key&&) noexcept = default;
+
     bool isInt() const { return std::holds_alternative<std::int64_t>(storage_); }
     bool isText() const { return !isInt(); }
     std::int64_t asInt() const { return std::get<std::int64_t>(storage_); }
-    const std::string& asText() const { return std::get<std::string>(storage_); }
+    std::string_view asText() const
+    {
+        if (const auto* borrowed = std::get_if<Borrowed>(&storage_))
+            return borrowed->text;
+        return std::get<std::string>(storage_);
+    }
 
     // Whether the box file can hold this key: an integer in 0..4294967295, or valid
     // UTF-8 text of at most 255 bytes.
@@ -40,10 +61,29 @@ public:
     // The integer in decimal, or the text itself.
     std::string toString() const;
 
-    friend bool operator==(const Key&, const Key&) = default;
+    // Borrowed and owned texts alike compare by their text.
+    friend bool operator==(const Key& a, const Key& b)
+    {
+        if (a.isInt() || b.isInt())
+            return a.isInt() == b.isInt() && a.asInt() == b.asInt();
+        return a.asText() == b.asText();
+    }
 
 private:
-    std::variant<std::int64_t, std::string> storage_;
+    struct Borrowed {
+        std::string_view text;
+    };
+    using Storage = std::variant<std::int64_t, std::string, Borrowed>;
+
+    explicit Key(Borrowed text) : storage_(text) {}
+    static Storage owned(const Storage& storage)
+    {
+        if (const auto* borrowed = std::get_if<Borrowed>(&storage))
+            return std::string(borrowed->text);
+        return storage;
+    }
+
+    Storage storage_;
 };
 
 // The order of keys in a box: every integer before every text, integers by value,

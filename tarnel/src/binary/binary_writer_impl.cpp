@@ -109,7 +109,7 @@ void BinaryWriterImpl::writeKey(const Key& key)
 {
     key.checkEncodable();
     if (key.isText()) {
-        const std::string& text = key.asText();
+        const std::string_view text = key.asText();
         writeByte(kTextKeyType);
         writeByte(static_cast<std::uint8_t>(text.size()));
         append(text.data(), text.size());

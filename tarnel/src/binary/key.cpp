@@ -12,7 +12,7 @@ namespace tarnel {
 
 bool Key::isEncodable(std::string_view text) { return text.size() <= kMaxTextBytes && isValidUtf8(text); }
 
-bool Key::isEncodable() const { return isInt() ? isEncodable(asInt()) : isEncodable(std::string_view(asText())); }
+bool Key::isEncodable() const { return isInt() ? isEncodable(asInt()) : isEncodable(asText()); }
 
 void Key::checkEncodable() const
 {
@@ -28,7 +28,7 @@ void Key::checkEncodable() const
         throw TarnelError("Text keys must be valid UTF-8.");
 }
 
-std::string Key::toString() const { return isInt() ? std::to_string(asInt()) : asText(); }
+std::string Key::toString() const { return isInt() ? std::to_string(asInt()) : std::string(asText()); }
 
 namespace {
 
@@ -88,7 +88,7 @@ int compareKeys(const Key& a, const Key& b)
 
 std::size_t KeyHash::operator()(const Key& key) const
 {
-    return key.isInt() ? std::hash<std::int64_t>()(key.asInt()) : std::hash<std::string>()(key.asText());
+    return key.isInt() ? std::hash<std::int64_t>()(key.asInt()) : std::hash<std::string_view>()(key.asText());
 }
 
 }  // namespace tarnel

@@ -14,8 +14,16 @@ struct FrameOrder {
 
     static const Key& keyOf(const Frame& frame) { return frame.key; }
     static int compare(const Key& a, const Key& b) { return compareKeys(a, b); }
-    static std::string_view textOf(const Key& key) { return key.isText() ? std::string_view(key.asText()) : ""; }
+    static std::string_view textOf(const Key& key) { return key.isText() ? key.asText() : std::string_view(); }
     static int compareTexts(std::string_view a, std::string_view b) { return compareUtf16Order(a, b); }
+    // A frame leaving the index takes its own copy of a key text it borrowed from there.
+    static void release(Frame& frame) { frame.key = Key(frame.key); }
+    // The key of a frame in the index, reading its text from the index's copy
+    // (`storedText`) when it has one.
+    static Key storedKey(const Key& key, std::string_view storedText)
+    {
+        return key.isText() ? Key::borrowing(storedText) : key;
+    }
     // Integers map to their value (capped), texts to a marker above every integer and
     // their first seven bytes, re-ranked so that byte order is UTF-16 order.
     static std::uint64_t prefix(const Key& key)

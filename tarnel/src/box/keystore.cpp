@@ -60,8 +60,10 @@ Keystore::Loading Keystore::load(const TypeRegistryImpl& registry, std::size_t d
 
 Keystore::PendingPut Keystore::beginPut(const Key& key, Value&& value, std::int64_t offset, std::uint32_t length)
 {
-    const auto [frame, added] = index_.findOrAdd(
-        key, [&] { return Frame{.key = key, .value = std::move(value), .length = length, .offset = offset}; });
+    const auto [frame, added] = index_.findOrAdd(key, [&](std::string_view storedText) {
+        return Frame{.key = FrameOrder::storedKey(key, storedText), .value = std::move(value), .length = length,
+                     .offset = offset};
+    });
     PendingPut put{frame, added};
     if (!added) {
         ++deletedEntries_;

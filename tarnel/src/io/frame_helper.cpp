@@ -2,7 +2,7 @@
 
 #include "binary/binary_reader_impl.h"
 #include "binary/type_ids.h"
-#include "util/text_hash.h"
+#include "box/frame_order.h"
 
 #include <algorithm>
 #include <array>
@@ -23,6 +23,8 @@ struct FrameSpan {
     std::uint16_t keySize;
     // Bytes its value takes (the frame may hold unread bytes behind it); 0 for a deletion.
     std::uint32_t valueSize;
+    // The key's order prefix and its hash in the index (Keystore::Index::hashOf).
+    std::uint64_t keyPrefix;
     std::uint64_t keyHash;
 
     const std::uint8_t* key(const std::uint8_t* image) const { return image + offset + 4; }
@@ -33,6 +35,7 @@ struct FrameSpan {
 // the image: two keys are equal exactly when their encodings are.
 struct KeyReplay {
     std::uint64_t hash;
+    std::uint64_t prefix;
     const std::uint8_t* key;
     std::uint64_t offset;
     std::uint32_t length;
@@ -85,18 +88,19 @@ FrameScan scanFrames(BinaryReaderImpl& reader, const std::uint8_t* image, std::s
         const auto length = reader.checkFrame();
         if (!length)
             break;
-        FrameSpan span{offset, *length, 0, 0, 0};
+        FrameSpan span{offset, *length, 0, 0, 0, 0};
         const std::size_t valueEnd = offset + *length - 4;
         reader.seek(offset + 4);
         reader.setLimit(valueEnd);
-        reader.readKeyView();
+        const KeyView key = reader.readKeyView();
         span.keySize = static_cast<std::uint16_t>(reader.position() - offset - 4);
+        span.keyPrefix = key.isText ? FrameOrder::textPrefix(key.text) : FrameOrder::integerPrefix(key.integer);
+        span.keyHash = Keystore::Index::hashOf(span.keyPrefix, key.text);
         if (reader.position() != valueEnd) {
             const std::size_t valueBegin = reader.position();
             reader.skipValue();
             span.valueSize = static_cast<std::uint32_t>(reader.position() - valueBegin);
         }
-        span.keyHash = hashText({reinterpret_cast<const char*>(span.key(image)), span.keySize});
         reader.resetLimit();
         reader.seek(offset + *length);
         scan.spans.push_back(span);
@@ -178,7 +182,7 @@ private:
                 return;
             }
         }
-        keys_.push_back(KeyReplay{span.keyHash, key, 0, 0, 0, span.keySize, false});
+        keys_.push_back(KeyReplay{span.keyHash, span.keyPrefix, key, 0, 0, 0, span.keySize, false});
         note(keys_.back(), span);
         slots_[at] = Slot{tag, static_cast<std::uint32_t>(keys_.size())};
     }
@@ -227,8 +231,8 @@ public:
         std::vector<Entry> entries(indices.size());
         for (std::size_t i = 0; i < indices.size(); ++i) {
             const KeyView key = keys[indices[i]].view();
-            entries[i] = {key.isText ? FrameOrder::textPrefix(key.text) : FrameOrder::integerPrefix(key.integer),
-                          key.text.data(), static_cast<std::uint32_t>(key.text.size()), indices[i]};
+            entries[i] = {keys[indices[i]].prefix, key.text.data(), static_cast<std::uint32_t>(key.text.size()),
+                          indices[i]};
         }
         KeySorter sorter(entries.size());
         sorter.sortByDigits(entries.data(), entries.data() + entries.size(), 0);
@@ -367,9 +371,10 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
         std::memcpy(values, replay.value(bytes.data()), replay.valueSize);
         const std::span<const std::uint8_t> encoded{values, replay.valueSize};
         values += replay.valueSize;
-        Key key = replay.view().toKey();
-        loading.index.append(key, [&] {
-            return Frame{std::move(key), Value(), encoded, false, replay.length, static_cast<std::int64_t>(replay.offset)};
+        const KeyView key = replay.view();
+        loading.index.append(replay.prefix, key.text, replay.hash, [&](std::string_view storedText) {
+            return Frame{key.isText ? Key::borrowing(storedText) : key.toKey(), Value(), encoded, false, replay.length,
+                         static_cast<std::int64_t>(replay.offset)};
         });
     }
     return scan.end == bytes.size() ? -1 : static_cast<std::int64_t>(scan.end);

@@ -37,6 +37,10 @@ namespace tarnel {
 // visit some twenty nodes scattered through memory. Only adding and removing a key
 // walk the levels.
 //
+// A node's value may refer to the node's copy of its key's text instead of holding
+// its own (the makers of values are handed that copy): Order::release makes a value
+// that leaves the list hold its own again, as the node's room goes with the list.
+//
 // Order must provide:
 //   using KeyType = ...;
 //   static const KeyType& keyOf(const V&);
@@ -44,6 +48,7 @@ namespace tarnel {
 //   static std::string_view textOf(const KeyType&); // empty for keys without text
 //   static int compareTexts(std::string_view, std::string_view);
 //   static int compare(const KeyType&, const KeyType&);
+//   static void release(V&);                        // the value no longer refers to its node
 template <typename V, typename Order>
 class IndexableSkipList {
     struct Node;
@@ -65,18 +70,20 @@ public:
         const std::uint64_t hash = hashOf(probe.prefix, probe.text);
         if (Node* found = lookUp(probe, hash)) {
             std::optional<V> previous(std::move(found->value()));
+            Order::release(*previous);
             found->value() = std::move(value);
             return previous;
         }
         // The probe refers to the value, which moves into the node: link() is done
         // with the probe before it makes the node.
-        link(probe, hash, [&value]() -> V&& { return std::move(value); });
+        link(probe, hash, [&value](std::string_view) -> V&& { return std::move(value); });
         return std::nullopt;
     }
 
     // The value of the key, and whether it is new: a key not present yet gets a node
-    // whose value is built in place by make(), which must give it this key. One
-    // look-up serves both cases, and a new value is neither moved nor copied.
+    // whose value is built in place by make(text), which must give it this key; `text`
+    // is the node's copy of the key's text. One look-up serves both cases, and a new
+    // value is neither moved nor copied.
     template <typename Make> std::pair<V*, bool> findOrAdd(const KeyType& key, Make&& make)
     {
         const Probe probe(key);
@@ -116,6 +123,7 @@ public:
             }
         }
         std::optional<V> removed(std::move(found->value()));
+        Order::release(*removed);
         Node::destroy(found);
         --length_;
         return removed;
@@ -155,6 +163,15 @@ public:
     std::size_t length() const { return length_; }
     int height() const { return height_; }
 
+    // The hash of a key in the table of present keys, for whoever hashes keys ahead
+    // of an append. Keys without text (integers) hash by their prefix, which is their value.
+    static std::uint64_t hashOf(std::uint64_t prefix, std::string_view text)
+    {
+        if (text.empty())
+            return (prefix + 1) * 0x9E3779B97F4A7C15ULL;
+        return hashText(text);
+    }
+
     void clear()
     {
         Node* node = head_[0];
@@ -190,14 +207,15 @@ public:
         Appender(const Appender&) = delete;
         Appender& operator=(const Appender&) = delete;
 
-        // Appends the value make() builds in place, which must have this key (the key
-        // may move into the value: it is read before make() runs). The value's place in
-        // the list; it stays there until the key is removed.
-        template <typename Make> V& append(const KeyType& key, Make&& make)
+        // Appends the value make(text) builds in place, whose key has this prefix and
+        // text (`text` handed to make() is the node's copy) and hashes to `hash`
+        // (hashOf). The value's place in the list; it stays there until the key is
+        // removed.
+        template <typename Make>
+        V& append(std::uint64_t prefix, std::string_view text, std::uint64_t hash, Make&& make)
         {
-            const Probe probe(key);
             const int levels = list_.drawLevels();
-            Node* node = Node::make(std::forward<Make>(make), probe, levels, list_.arena_);
+            Node* node = Node::make(std::forward<Make>(make), prefix, text, levels, list_.arena_);
             for (int level = 0; level < levels; ++level) {
                 tails_[level][level] = node;
                 tails_[level] = node->links();
@@ -206,7 +224,6 @@ public:
             ++list_.length_;
             if (pending_ == kTableLag)
                 enterOldest();
-            const std::uint64_t hash = hashOf(node);
             list_.table_.fetch(hash);
             lagging_[(oldest_ + pending_++) % kTableLag] = {node, hash};
             return node->value();
@@ -292,21 +309,23 @@ private:
         }
         V& value() { return *std::launder(reinterpret_cast<V*>(reinterpret_cast<char*>(this) + valueOffset)); }
 
-        // make() gives the value, built in place when it returns one by value.
-        template <typename Make> static Node* make(Make&& make, const Probe& probe, int levels, NodeArena& arena)
+        // make(text) gives the value, built in place when it returns one by value.
+        template <typename Make>
+        static Node* make(Make&& make, std::uint64_t prefix, std::string_view text, int levels, NodeArena& arena)
         {
-            const std::size_t textEnd = sizeof(Node) + sizeof(Node*) * static_cast<std::size_t>(levels) + probe.text.size();
+            const std::size_t textEnd = sizeof(Node) + sizeof(Node*) * static_cast<std::size_t>(levels) + text.size();
             const std::size_t valueOffset = (textEnd + alignof(V) - 1) / alignof(V) * alignof(V);
             const std::size_t size = valueOffset + sizeof(V);
             void* memory = arena.allocate(size);
-            Node* node = new (memory) Node{probe.prefix, static_cast<std::uint32_t>(probe.text.size()),
+            Node* node = new (memory) Node{prefix, static_cast<std::uint32_t>(text.size()),
                                            static_cast<std::uint16_t>(valueOffset), static_cast<std::uint8_t>(levels)};
             std::fill_n(node->links(), levels, nullptr);
-            // Copied before the value is made: the probe's text may be the key of a
-            // value that moves into the node.
-            std::memcpy(const_cast<char*>(node->text()), probe.text.data(), probe.text.size());
+            // Copied before the value is made: the text may be the key of a value that
+            // moves into the node.
+            if (!text.empty())
+                std::memcpy(const_cast<char*>(node->text()), text.data(), text.size());
             // Should make() throw, the room stays unused in the arena.
-            new (reinterpret_cast<char*>(memory) + valueOffset) V(make());
+            new (reinterpret_cast<char*>(memory) + valueOffset) V(make(std::string_view(node->text(), text.size())));
             return node;
         }
 
@@ -333,7 +352,7 @@ private:
         for (int level = height_; level < levels; ++level)
             update[level] = head_.data();
         const auto topPlace = levels == height_ ? firstTopNodeNotBelow(probe) : top_.end();
-        Node* node = Node::make(std::forward<Make>(make), probe, levels, arena_);
+        Node* node = Node::make(std::forward<Make>(make), probe.prefix, probe.text, levels, arena_);
         for (int level = 0; level < levels; ++level) {
             node->links()[level] = update[level][level];
             update[level][level] = node;
@@ -350,13 +369,6 @@ private:
         return table_.find(hash, [&probe](Node* node) { return compare(node, probe) == 0; });
     }
 
-    // Keys without text (integers) hash by their prefix, which is their value.
-    static std::uint64_t hashOf(std::uint64_t prefix, std::string_view text)
-    {
-        if (text.empty())
-            return (prefix + 1) * 0x9E3779B97F4A7C15ULL;
-        return hashText(text);
-    }
     static std::uint64_t hashOf(Node* node) { return hashOf(node->prefix, {node->text(), node->textLength}); }
 
     // Open addressing with linear probing, at most half full; each slot keeps its
