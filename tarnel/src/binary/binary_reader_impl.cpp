@@ -2,11 +2,11 @@
 
 #include "binary/numbers.h"
 #include "binary/type_ids.h"
-#include "binary/utf8.h"
 #include "binary/value_depth.h"
 #include "crypto/crc32.h"
 #include "tarnel/decode_errors.h"
 #include "tarnel/tarnel_error.h"
+#include "util/little_endian.h"
 
 #include <bit>
 #include <functional>
@@ -16,21 +16,6 @@
 namespace tarnel {
 
 namespace {
-
-std::uint32_t loadLittleEndian32(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
-std::uint64_t loadLittleEndian64(const std::uint8_t* p)
-{
-    return std::uint64_t{loadLittleEndian32(p)} | std::uint64_t{loadLittleEndian32(p + 4)} << 32;
-}
-
-std::string_view asText(const std::uint8_t* bytes, std::size_t count)
-{
-    return {reinterpret_cast<const char*>(bytes), count};
-}
 
 // One byte per character, as the box name of a TarnelList is stored.
 std::string latin1ToUtf8(std::string_view latin1)
@@ -119,14 +104,7 @@ BinaryReaderImpl::BinaryReaderImpl(std::span<const std::uint8_t> bytes, const Ty
 {
 }
 
-const std::uint8_t* BinaryReaderImpl::take(std::size_t count)
-{
-    if (limit_ - position_ < count)
-        throw RangeError();
-    const std::uint8_t* at = bytes_.data() + position_;
-    position_ += count;
-    return at;
-}
+void BinaryReaderImpl::throwRangeError() { throw RangeError(); }
 
 void BinaryReaderImpl::skip(std::size_t count) { take(count); }
 
@@ -172,9 +150,7 @@ KeyView BinaryReaderImpl::readKeyView()
         return KeyView{false, readUint32(), {}};
     case kTextKeyType: {
         const std::size_t count = readByte();
-        const std::string_view text = asText(take(count), count);
-        checkUtf8(text);
-        return KeyView{true, 0, text};
+        return KeyView{true, 0, readText(count)};
     }
     default:
         throw TarnelError("Unsupported key type. Frame might be corrupted.");
@@ -182,8 +158,6 @@ KeyView BinaryReaderImpl::readKeyView()
 }
 
 Key BinaryReaderImpl::readKey() { return readKeyView().toKey(); }
-
-std::uint8_t BinaryReaderImpl::readByte() { return *take(1); }
 
 std::uint32_t BinaryReaderImpl::readUint32() { return loadLittleEndian32(take(4)); }
 
@@ -193,24 +167,9 @@ double BinaryReaderImpl::readDouble() { return std::bit_cast<double>(loadLittleE
 
 bool BinaryReaderImpl::readBool() { return readByte() != 0; }
 
-std::size_t BinaryReaderImpl::readCount(std::size_t elementSize)
-{
-    const std::size_t count = readUint32();
-    if (elementSize > 0 && count > availableBytes() / elementSize)
-        throw RangeError();
-    return count;
-}
-
 std::string BinaryReaderImpl::readString() { return readString(readCount(1)); }
 
 std::string BinaryReaderImpl::readString(std::size_t byteCount) { return std::string(readText(byteCount)); }
-
-std::string_view BinaryReaderImpl::readText(std::size_t byteCount)
-{
-    const std::string_view text = asText(take(byteCount), byteCount);
-    checkUtf8(text);
-    return text;
-}
 
 Value::Bytes BinaryReaderImpl::readByteList()
 {
@@ -285,7 +244,7 @@ TarnelList BinaryReaderImpl::readTarnelList()
 {
     const std::size_t count = readCount(2);
     const std::size_t nameLength = readByte();
-    std::string name = latin1ToUtf8(asText(take(nameLength), nameLength));
+    std::string name = latin1ToUtf8(takeText(nameLength));
     std::vector<Key> keys;
     keys.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -345,26 +304,45 @@ Value BinaryReaderImpl::read()
     return readAdapterValue(typeId);
 }
 
-void BinaryReaderImpl::skipString() { readText(readCount(1)); }
-
 void BinaryReaderImpl::skipValue()
 {
+    skipElements(1);
+}
+
+// One depth check for all the elements of a level, where read checks each element:
+// the first element of a level too deep would fail before any of its bytes is read,
+// which is where this fails too. The kinds that fill most values are skipped here,
+// without a call.
+void BinaryReaderImpl::skipElements(std::size_t count)
+{
+    if (count == 0)
+        return;
     const ValueDepthScope scope(depth_);
     checkDepth(scope);
-    const std::uint8_t typeId = readByte();
+    for (; count > 0; --count) {
+        const std::uint8_t typeId = readByte();
+        switch (static_cast<TypeId>(typeId)) {
+        case TypeId::null:
+            break;
+        case TypeId::integer:
+        case TypeId::floating:
+            take(8);
+            break;
+        case TypeId::boolean:
+            take(1);
+            break;
+        case TypeId::text:
+            skipString();
+            break;
+        default:
+            skipPayload(typeId);
+        }
+    }
+}
+
+void BinaryReaderImpl::skipPayload(std::uint8_t typeId)
+{
     switch (static_cast<TypeId>(typeId)) {
-    case TypeId::null:
-        return;
-    case TypeId::integer:
-    case TypeId::floating:
-        take(8);
-        return;
-    case TypeId::boolean:
-        take(1);
-        return;
-    case TypeId::text:
-        skipString();
-        return;
     case TypeId::byteList:
     case TypeId::boolList:
         take(readCount(1));
@@ -378,14 +356,11 @@ void BinaryReaderImpl::skipValue()
             skipString();
         return;
     case TypeId::list:
-        for (std::size_t i = readCount(1); i > 0; --i)
-            skipValue();
+        skipElements(readCount(1));
         return;
     case TypeId::map:
-        for (std::size_t i = readCount(2); i > 0; --i) {
-            skipValue();
-            skipValue();
-        }
+        // A count of at most half the bytes left: twice it cannot overflow.
+        skipElements(2 * readCount(2));
         return;
     case TypeId::tarnelList: {
         const std::size_t count = readCount(2);
@@ -394,8 +369,9 @@ void BinaryReaderImpl::skipValue()
             readKeyView();
         return;
     }
+    default:
+        readAdapterValue(typeId);
     }
-    readAdapterValue(typeId);
 }
 
 Value BinaryReaderImpl::readAdapterValue(std::uint8_t typeId)

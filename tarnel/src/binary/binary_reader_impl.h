@@ -1,7 +1,9 @@
 #pragma once
 
 #include "binary/frame.h"
+#include "binary/utf8.h"
 #include "registry/type_registry_impl.h"
+#include "util/little_endian.h"
 
 #include <cstdint>
 #include <optional>
@@ -41,7 +43,7 @@ public:
     // The key without copying its text; the view points into the byte image.
     KeyView readKeyView();
 
-    std::uint8_t readByte();
+    std::uint8_t readByte() { return *take(1); }
     std::uint32_t readUint32();
     std::int64_t readInt();
     double readDouble();
@@ -50,7 +52,12 @@ public:
     std::string readString();
     std::string readString(std::size_t byteCount);
     // That many bytes of UTF-8, checked, as they lie in the bytes.
-    std::string_view readText(std::size_t byteCount);
+    std::string_view readText(std::size_t byteCount)
+    {
+        const std::string_view text = takeText(byteCount);
+        checkUtf8(text);
+        return text;
+    }
     Value::Bytes readByteList();
     Value::IntList readIntList();
     Value::DoubleList readDoubleList();
@@ -70,11 +77,30 @@ public:
 
 private:
     // The next `count` bytes; throws RangeError when fewer remain before the limit.
-    const std::uint8_t* take(std::size_t count);
+    // Every field read passes here: the check stays inline, the error out of the way.
+    const std::uint8_t* take(std::size_t count)
+    {
+        if (limit_ - position_ < count) [[unlikely]]
+            throwRangeError();
+        const std::uint8_t* at = bytes_.data() + position_;
+        position_ += count;
+        return at;
+    }
+    [[noreturn]] static void throwRangeError();
+    std::string_view takeText(std::size_t count) { return {reinterpret_cast<const char*>(take(count)), count}; }
     // A 4-byte count of elements at least `elementSize` bytes each, checked against
     // what remains so that a bad count cannot make us reserve memory for nothing.
-    std::size_t readCount(std::size_t elementSize);
-    void skipString();
+    std::size_t readCount(std::size_t elementSize)
+    {
+        const std::size_t count = loadLittleEndian32(take(4));
+        if (elementSize > 0 && count > availableBytes() / elementSize) [[unlikely]]
+            throwRangeError();
+        return count;
+    }
+    void skipString() { readText(readCount(1)); }
+    // The values of one level of lists and maps, each a type id and a payload.
+    void skipElements(std::size_t count);
+    void skipPayload(std::uint8_t typeId);
     Value readAdapterValue(std::uint8_t typeId);
     // Lists and maps nested past the limit are undecodable (FormatError).
     static void checkDepth(const ValueDepthScope& scope);

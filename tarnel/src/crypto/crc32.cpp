@@ -1,5 +1,7 @@
 #include "crypto/crc32.h"
 
+#include "util/little_endian.h"
+
 #include <array>
 
 #if defined(__x86_64__)
@@ -32,11 +34,6 @@ constexpr Tables makeTables()
 }
 
 constexpr Tables kTables = makeTables();
-
-std::uint32_t loadLittleEndian32(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
 
 // Eight bytes, given as two little-endian words, advanced past `behind` more bytes.
 std::uint32_t fold(std::size_t behind, std::uint32_t low, std::uint32_t high)
@@ -82,36 +79,59 @@ __attribute__((target("ssse3"))) __m128i shiftDown(__m128i x, int n)
     return _mm_shuffle_epi8(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShuffleWindow + 16 + n)));
 }
 
-// What the block contributes to the remainder 16 bytes further on.
-__attribute__((target("pclmul"))) __m128i movedOneBlock(__m128i block, __m128i foldBy128)
+// What the block contributes to the remainder as many bits further on as the pair of
+// powers of x `foldBy` stands for.
+__attribute__((target("pclmul"))) __m128i moved(__m128i block, __m128i foldBy)
 {
-    return _mm_xor_si128(_mm_clmulepi64_si128(block, foldBy128, 0x00), _mm_clmulepi64_si128(block, foldBy128, 0x11));
+    return _mm_xor_si128(_mm_clmulepi64_si128(block, foldBy, 0x00), _mm_clmulepi64_si128(block, foldBy, 0x11));
 }
 
 // Carry-less multiplication folds sixteen bytes per step with two multiplications
 // instead of sixteen table look-ups: the register is kept as a 128-bit remainder that
 // is moved a block on by multiplying with precomputed powers of x modulo the
 // polynomial (bit-reflected), then reduced to 64 and 32 bits by folds and a Barrett
-// reduction. Needs length >= 16.
+// reduction. From 64 bytes on, four blocks are kept apart and moved four blocks on
+// per step, so that their multiplications run side by side instead of each waiting
+// for the one before. Needs length >= 16.
 __attribute__((target("pclmul,sse4.1"))) std::uint32_t continueCarryLess(std::uint32_t crc, const std::uint8_t* p,
                                                                           std::size_t length)
 {
+    // Each pair: x^(n-32) and x^(n+32) modulo the polynomial, to move a block n bits on.
     const __m128i foldBy128 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+    const __m128i foldBy256 = _mm_set_epi64x(0x15a546366, 0x0f1da05aa);
+    const __m128i foldBy384 = _mm_set_epi64x(0x174359406, 0x03db1ecdc);
+    const __m128i foldBy512 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
     const __m128i foldBy32 = _mm_set_epi64x(0, 0x163cd6124);
     const __m128i barrett = _mm_set_epi64x(0x1F7011641, 0x1DB710641);  // x^64 / P, and P
     const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
     const auto load = [](const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
 
     __m128i x = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
-    for (p += 16, length -= 16; length >= 16; p += 16, length -= 16)
-        x = _mm_xor_si128(movedOneBlock(x, foldBy128), load(p));
+    if (length >= 64) {
+        __m128i x1 = load(p + 16);
+        __m128i x2 = load(p + 32);
+        __m128i x3 = load(p + 48);
+        for (p += 64, length -= 64; length >= 64; p += 64, length -= 64) {
+            x = _mm_xor_si128(moved(x, foldBy512), load(p));
+            x1 = _mm_xor_si128(moved(x1, foldBy512), load(p + 16));
+            x2 = _mm_xor_si128(moved(x2, foldBy512), load(p + 32));
+            x3 = _mm_xor_si128(moved(x3, foldBy512), load(p + 48));
+        }
+        x = _mm_xor_si128(_mm_xor_si128(moved(x, foldBy384), moved(x1, foldBy256)),
+                          _mm_xor_si128(moved(x2, foldBy128), x3));
+    } else {
+        p += 16;
+        length -= 16;
+    }
+    for (; length >= 16; p += 16, length -= 16)
+        x = _mm_xor_si128(moved(x, foldBy128), load(p));
     if (length > 0) {
         // The last r bytes: the register's first r bytes move on by a whole block, and
         // its other bytes followed by the r new ones (the message's last 16 bytes with
         // the earlier ones shifted out) take their place.
         const int r = static_cast<int>(length);
         const __m128i tail = shiftUp(shiftDown(load(p + length - 16), 16 - r), 16 - r);
-        x = _mm_xor_si128(movedOneBlock(shiftUp(x, 16 - r), foldBy128), _mm_xor_si128(shiftDown(x, r), tail));
+        x = _mm_xor_si128(moved(shiftUp(x, 16 - r), foldBy128), _mm_xor_si128(shiftDown(x, r), tail));
     }
     x = _mm_xor_si128(_mm_clmulepi64_si128(x, foldBy128, 0x10), _mm_srli_si128(x, 8));
     x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, low32), foldBy32, 0x00), _mm_srli_si128(x, 4));
