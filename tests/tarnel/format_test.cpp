@@ -244,6 +244,30 @@ TEST(BinaryReader, SkippingAValueFailsLikeReadingIt)
     EXPECT_EQ(reader.availableBytes(), 0u);
 }
 
+// Texts that look like ASCII are checked some bytes at a time: a byte that is not
+// UTF-8 must fail the value wherever it stands, a valid character pass wherever it stands.
+TEST(BinaryReader, ChecksEveryByteOfAText)
+{
+    const auto textValue = [](const std::string& text) {
+        Bytes payload{4, static_cast<std::uint8_t>(text.size()), 0, 0, 0};
+        payload.insert(payload.end(), text.begin(), text.end());
+        return payload;
+    };
+    for (std::size_t size = 1; size <= 80; ++size) {
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string text(size, 'a');
+            text[at] = '\xFF';
+            const Bytes invalid = textValue(text);
+            EXPECT_THROW(BinaryReaderImpl(invalid, builtInRegistry()).read(), FormatError) << size << " " << at;
+            EXPECT_THROW(BinaryReaderImpl(invalid, builtInRegistry()).skipValue(), FormatError) << size << " " << at;
+            if (at + 1 < size) {
+                text.replace(at, 2, "\xC3\xA9");
+                EXPECT_EQ(BinaryReaderImpl(textValue(text), builtInRegistry()).read(), Value(text)) << size << " " << at;
+            }
+        }
+    }
+}
+
 // Lists inside lists, each level a type id and a count of one, around a null.
 Bytes nestedLists(std::size_t depth)
 {
@@ -263,6 +287,14 @@ TEST(BinaryReader, ValuesNestedPastTheLimitAreUndecodable)
     BinaryReaderImpl skipper(deepest, builtInRegistry());
     skipper.skipValue();
     EXPECT_EQ(skipper.availableBytes(), 0u);
+    // An empty list may stand at the deepest level: nothing in it is too deep.
+    Bytes emptyAtTheLimit = deepest;
+    emptyAtTheLimit.back() = 10;
+    emptyAtTheLimit.insert(emptyAtTheLimit.end(), {0, 0, 0, 0});
+    EXPECT_EQ(payloadOf(BinaryReaderImpl(emptyAtTheLimit, builtInRegistry()).read()), emptyAtTheLimit);
+    BinaryReaderImpl emptySkipper(emptyAtTheLimit, builtInRegistry());
+    emptySkipper.skipValue();
+    EXPECT_EQ(emptySkipper.availableBytes(), 0u);
 
     for (const std::size_t depth : {256u, 200'000u}) {
         const Bytes payload = nestedLists(depth);
