@@ -312,7 +312,7 @@ void BinaryReaderImpl::skipValue()
 // One depth check for all the elements of a level, where read checks each element:
 // the first element of a level too deep would fail before any of its bytes is read,
 // which is where this fails too. The kinds that fill most values are skipped here,
-// without a call.
+// the rarer ones by a call.
 void BinaryReaderImpl::skipElements(std::size_t count)
 {
     if (count == 0)
@@ -334,6 +334,13 @@ void BinaryReaderImpl::skipElements(std::size_t count)
         case TypeId::text:
             skipString();
             break;
+        case TypeId::list:
+            skipElements(readCount(1));
+            break;
+        case TypeId::map:
+            // A count of at most half the bytes left: twice it cannot overflow.
+            skipElements(2 * readCount(2));
+            break;
         default:
             skipPayload(typeId);
         }
@@ -354,13 +361,6 @@ void BinaryReaderImpl::skipPayload(std::uint8_t typeId)
     case TypeId::textList:
         for (std::size_t i = readCount(4); i > 0; --i)
             skipString();
-        return;
-    case TypeId::list:
-        skipElements(readCount(1));
-        return;
-    case TypeId::map:
-        // A count of at most half the bytes left: twice it cannot overflow.
-        skipElements(2 * readCount(2));
         return;
     case TypeId::tarnelList: {
         const std::size_t count = readCount(2);

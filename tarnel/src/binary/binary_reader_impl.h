@@ -100,6 +100,8 @@ private:
     void skipString() { readText(readCount(1)); }
     // The values of one level of lists and maps, each a type id and a payload.
     void skipElements(std::size_t count);
+    // The payload of a value of a kind that is rare in a box: typed lists, box lists,
+    // the adapters' kinds.
     void skipPayload(std::uint8_t typeId);
     Value readAdapterValue(std::uint8_t typeId);
     // Lists and maps nested past the limit are undecodable (FormatError).
