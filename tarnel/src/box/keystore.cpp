@@ -54,8 +54,8 @@ Keystore::Loading Keystore::load(const TypeRegistryImpl& registry, std::size_t d
     index_.clear();
     deletedEntries_ = deletedEntries;
     registry_ = &registry;
-    encodedValues_ = std::make_unique_for_overwrite<std::uint8_t[]>(valueBytes);
-    return Loading{Index::Appender(index_, keys), encodedValues_.get()};
+    encodedValues_ = decltype(encodedValues_)(valueBytes);
+    return Loading{Index::Appender(index_, keys), encodedValues_.data()};
 }
 
 Keystore::PendingPut Keystore::beginPut(const Key& key, Value&& value, std::int64_t offset, std::uint32_t length)
@@ -166,7 +166,7 @@ std::size_t Keystore::clear()
 {
     const std::vector<Key> keys = getKeys();
     index_.clear();
-    encodedValues_.reset();
+    encodedValues_ = {};
     for (const Key& key : keys)
         post(key, std::nullopt);
     deletedEntries_ = 0;

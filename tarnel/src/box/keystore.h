@@ -6,6 +6,7 @@
 #include "box/key_transaction.h"
 #include "registry/type_registry_impl.h"
 #include "util/indexable_skip_list.h"
+#include "util/large_memory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -135,7 +136,7 @@ private:
     // held them when it was loaded. Frames that leave the index or are decoded leave
     // their bytes unused; they go when the index is emptied or loaded again.
     const TypeRegistryImpl* registry_ = nullptr;
-    std::unique_ptr<std::uint8_t[]> encodedValues_;
+    std::vector<std::uint8_t, LargeAllocator<std::uint8_t>> encodedValues_;
 };
 
 }  // namespace tarnel

@@ -3,6 +3,7 @@
 #include "binary/binary_reader_impl.h"
 #include "binary/type_ids.h"
 #include "box/frame_order.h"
+#include "util/large_memory.h"
 
 #include <algorithm>
 #include <array>
@@ -57,13 +58,18 @@ struct KeyReplay {
     }
 };
 
-// Frames of a box are rarely smaller (a key and a number); reserving for this many
-// saves regrowing the scan's list, and a rough guess costs only untouched memory.
-constexpr std::size_t kTypicalFrameSize = 32;
+// The open's working arrays are large memory: they are filled once, at once.
+template <typename T> using LargeVector = std::vector<T, LargeAllocator<T>>;
+using KeyReplays = LargeVector<KeyReplay>;
+
+// Frames of a box are rarely smaller than half this (a key and a number); reserving
+// for this many saves regrowing the scan's list, and a rough guess costs only
+// untouched memory.
+constexpr std::size_t kTypicalFrameSize = 64;
 
 // The usable frames from the start of the image, up to the first unusable one.
 struct FrameScan {
-    std::vector<FrameSpan> spans;
+    LargeVector<FrameSpan> spans;
     // Where the first unusable frame begins.
     std::size_t end = 0;
 };
@@ -121,7 +127,7 @@ public:
     // In file order the keys' slots, their records and the texts they are compared
     // with lie scattered: each is asked for some frames ahead of its turn, in the order
     // the turn will need them, so that the cache misses overlap.
-    void replay(const std::vector<FrameSpan>& spans)
+    void replay(const LargeVector<FrameSpan>& spans)
     {
         for (std::size_t i = 0; i < spans.size(); ++i) {
             if (i + kSlotsAhead < spans.size())
@@ -138,7 +144,7 @@ public:
         }
     }
 
-    std::vector<KeyReplay>& keys() { return keys_; }
+    KeyReplays& keys() { return keys_; }
     // How many frames later frames replaced or removed.
     std::size_t displaced() const { return displaced_; }
 
@@ -197,7 +203,7 @@ private:
 
     void grow()
     {
-        std::vector<Slot> slots(2 * slots_.size());
+        LargeVector<Slot> slots(2 * slots_.size());
         slots_.swap(slots);
         for (const Slot& slot : slots) {
             if (slot.key == 0)
@@ -210,8 +216,8 @@ private:
     }
 
     const std::uint8_t* image_;
-    std::vector<KeyReplay> keys_;
-    std::vector<Slot> slots_;
+    KeyReplays keys_;
+    LargeVector<Slot> slots_;
     std::size_t displaced_ = 0;
 };
 
@@ -226,9 +232,9 @@ constexpr std::size_t kFetchAhead = 8;
 class KeySorter {
 public:
     // The keys named by `indices`, in key order.
-    static std::vector<std::uint32_t> sort(const std::vector<KeyReplay>& keys, std::vector<std::uint32_t> indices)
+    static std::vector<std::uint32_t> sort(const KeyReplays& keys, std::vector<std::uint32_t> indices)
     {
-        std::vector<Entry> entries(indices.size());
+        LargeVector<Entry> entries(indices.size());
         for (std::size_t i = 0; i < indices.size(); ++i) {
             const KeyView key = keys[indices[i]].view();
             entries[i] = {keys[indices[i]].prefix, key.text.data(), static_cast<std::uint32_t>(key.text.size()),
@@ -332,7 +338,7 @@ private:
     }
 
     // Where a run's entries are distributed by byte value before they go back in place.
-    std::vector<Entry> scratch_;
+    LargeVector<Entry> scratch_;
 };
 
 }  // namespace
@@ -344,7 +350,7 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
     const FrameScan scan = scanFrames(reader, bytes.data(), bytes.size());
     KeyReplayTable replays(bytes.data(), scan.spans.size());
     replays.replay(scan.spans);
-    std::vector<KeyReplay>& keys = replays.keys();
+    KeyReplays& keys = replays.keys();
 
     std::vector<std::uint32_t> presentKeys;
     std::size_t valueBytes = 0;

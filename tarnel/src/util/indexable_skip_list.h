@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/large_memory.h"
 #include "util/text_hash.h"
 
 #include <algorithm>
@@ -102,7 +103,11 @@ public:
     }
 
     // Room in the table of present keys for this many keys.
-    void reserve(std::size_t keys) { table_.reserve(keys); }
+    void reserve(std::size_t keys)
+    {
+        table_.reserve(keys);
+        arena_.expect(keys * (sizeof(Node) + sizeof(V)));
+    }
 
     // Removes the key; returns its value, or none when it is absent.
     std::optional<V> remove(const KeyType& key)
@@ -264,15 +269,23 @@ private:
     // node added later saves its allocation too. Nodes are not freed one by one: a
     // removed key's node keeps its room (keys leave the index rarely, mostly when the
     // write of a new one failed) until the list is emptied and the blocks go.
+    // A list that has grown large, or is expected to, takes its blocks as large memory.
     class NodeArena {
     public:
+        NodeArena() = default;
+        ~NodeArena() { clear(); }
+        NodeArena(const NodeArena&) = delete;
+        NodeArena& operator=(const NodeArena&) = delete;
+
         void* allocate(std::size_t bytes)
         {
             bytes = (bytes + kAlignment - 1) / kAlignment * kAlignment;
             if (bytes > left_) {
-                const std::size_t size = std::max(bytes, kBlockSize);
-                blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-                next_ = blocks_.back().get();
+                const bool large = std::max(held_, expected_) >= kLargeBlockSize;
+                const std::size_t size = std::max(bytes, large ? kLargeBlockSize : kBlockSize);
+                blocks_.push_back({static_cast<std::byte*>(LargeMemory::allocate(size)), size});
+                held_ += size;
+                next_ = blocks_.back().memory;
                 left_ = size;
             }
             void* at = next_;
@@ -281,16 +294,30 @@ private:
             return at;
         }
 
+        // At least this many bytes of nodes are coming.
+        void expect(std::size_t bytes) { expected_ = std::max(expected_, bytes); }
+
         void clear()
         {
+            for (const Block& block : blocks_)
+                LargeMemory::release(block.memory, block.size);
             blocks_.clear();
+            held_ = 0;
+            expected_ = 0;
             next_ = nullptr;
             left_ = 0;
         }
 
     private:
         static constexpr std::size_t kBlockSize = 256 * 1024;
-        std::vector<std::unique_ptr<std::byte[]>> blocks_;
+        static constexpr std::size_t kLargeBlockSize = std::size_t{2} << 20;
+        struct Block {
+            std::byte* memory;
+            std::size_t size;
+        };
+        std::vector<Block> blocks_;
+        std::size_t held_ = 0;
+        std::size_t expected_ = 0;
         std::byte* next_ = nullptr;
         std::size_t left_ = 0;
     };
@@ -462,7 +489,7 @@ private:
 
         void rehash(std::size_t size)
         {
-            std::vector<Slot> old(size);
+            Slots old(size);
             old.swap(slots_);
             for (const Slot& slot : old) {
                 if (slot.node != nullptr)
@@ -470,7 +497,8 @@ private:
             }
         }
 
-        std::vector<Slot> slots_;
+        using Slots = std::vector<Slot, LargeAllocator<Slot>>;
+        Slots slots_;
         std::size_t count_ = 0;
     };
 
