@@ -57,6 +57,8 @@ public:
             return false;
         ranges_.push_back({memory, length});
         keptBytes_ += length;
+        // Kept, not held: under memory pressure the kernel may take the pages back.
+        ::madvise(memory, length, MADV_FREE);
         return true;
     }
 
