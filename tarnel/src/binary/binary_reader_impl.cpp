@@ -42,6 +42,15 @@ public:
     std::optional<std::size_t> find(const ValueMap& map, const Value& key) const
     {
         if (positions_.empty()) {
+            // Keys are texts nearly always: those compare without a visit of both values.
+            if (const std::string* text = key.get<std::string>()) {
+                for (std::size_t i = 0; i < map.size(); ++i) {
+                    const std::string* other = map[i].first.get<std::string>();
+                    if (other != nullptr && *other == *text)
+                        return i;
+                }
+                return std::nullopt;
+            }
             for (std::size_t i = 0; i < map.size(); ++i) {
                 if (map[i].first == key)
                     return i;
