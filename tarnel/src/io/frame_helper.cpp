@@ -62,9 +62,9 @@ struct KeyReplay {
 template <typename T> using LargeVector = std::vector<T, LargeAllocator<T>>;
 using KeyReplays = LargeVector<KeyReplay>;
 
-// Frames of a box are rarely smaller than half this (a key and a number); reserving
-// for this many saves regrowing the scan's list, and a rough guess costs only
-// untouched memory.
+// A guess of the scan's frame count that saves regrowing its list: a box's frames are
+// mostly larger than this (a key and a loop); smaller ones let the list grow once or
+// twice. Room reserved and never touched costs nothing.
 constexpr std::size_t kTypicalFrameSize = 64;
 
 // The usable frames from the start of the image, up to the first unusable one.

@@ -29,10 +29,12 @@ namespace {
 // the kernel hands out anew is faulted in and zeroed again.
 class KeptRanges {
 public:
+    // Never destroyed: an index held by a static object may release its memory after
+    // the statics made before it are gone.
     static KeptRanges& instance()
     {
-        static KeptRanges kept;
-        return kept;
+        static KeptRanges* const kept = new KeptRanges;
+        return *kept;
     }
 
     void* take(std::size_t length)
