@@ -265,27 +265,27 @@ private:
     // Bytes of a text covered by the digits up to this depth.
     static std::size_t covered(int depth) { return kPrefixBytes + 8 * static_cast<std::size_t>(depth); }
 
-    // Sorts by the digits of this depth, from the byte at `shift` down, then goes on
-    // with the runs whose digits are equal.
-    void sortByDigits(Entry* first, Entry* last, int depth, int shift = 56)
+    // Sorts by the digits of this depth, then goes on with the runs whose digits are
+    // equal. Keys share long beginnings ("fs:1:"): one pass finds the first byte in
+    // which the run's digits differ, and the bytes before it cost no pass each.
+    void sortByDigits(Entry* first, Entry* last, int depth)
     {
-        while (last - first > kComparedRun) {
-            std::array<std::uint32_t, 256> counts{};
-            for (const Entry* e = first; e != last; ++e)
-                ++counts[(e->digit >> shift) & 0xFF];
-            const auto byteOf = [shift](const Entry& e) { return (e.digit >> shift) & 0xFF; };
-            if (counts[byteOf(*first)] != last - first) {
-                splitByByte(first, last, counts, shift, depth);
-                return;
-            }
-            // One byte value throughout: on to the next byte without a pass that moves nothing.
-            if (shift == 0) {
-                sortEqualDigits(first, last, depth);
-                return;
-            }
-            shift -= 8;
+        if (last - first <= kComparedRun) {
+            sortByComparison(first, last, depth);
+            return;
         }
-        sortByComparison(first, last, depth);
+        std::uint64_t differing = 0;
+        for (const Entry* e = first + 1; e != last; ++e)
+            differing |= e->digit ^ first->digit;
+        if (differing == 0) {
+            sortEqualDigits(first, last, depth);
+            return;
+        }
+        const int shift = (63 - std::countl_zero(differing)) / 8 * 8;
+        std::array<std::uint32_t, 256> counts{};
+        for (const Entry* e = first; e != last; ++e)
+            ++counts[(e->digit >> shift) & 0xFF];
+        splitByByte(first, last, counts, shift, depth);
     }
 
     void splitByByte(Entry* first, Entry* last, const std::array<std::uint32_t, 256>& counts, int shift, int depth)
@@ -304,7 +304,7 @@ private:
                 if (shift == 0)
                     sortEqualDigits(bucket, bucket + count, depth);
                 else
-                    sortByDigits(bucket, bucket + count, depth, shift - 8);
+                    sortByDigits(bucket, bucket + count, depth);
             }
             bucket += count;
         }
