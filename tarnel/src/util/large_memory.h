@@ -13,7 +13,9 @@ namespace tarnel {
 // time costs a page fault, and on a virtual machine whose page tables the host keeps
 // (measured here: ~9 µs a fault, 22 ms for 10 MB) those faults outweighed the work
 // done in the memory; a huge page needs one fault for 512 small ones. Smaller
-// requests, and systems without huge pages, get ordinary memory.
+// requests, and systems without huge pages, get ordinary memory. Released memory
+// goes back to the kernel at once: the player opens each box once, and ranges kept
+// for another open would stay resident (some ten megabytes after a large box's open).
 class LargeMemory {
 public:
     // Requests from this size on are large.
