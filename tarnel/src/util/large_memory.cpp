@@ -19,24 +19,45 @@ std::size_t wholeHugePages(std::size_t bytes) { return (bytes + kHugePage - 1) /
 
 #ifdef __linux__
 
+namespace {
+
+std::uintptr_t mapOrThrow(std::size_t length)
+{
+    void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    return reinterpret_cast<std::uintptr_t>(mapped);
+}
+
+// A range of `length` bytes (whole huge pages) at a 2 MB boundary, as huge pages need.
+// Kernels place such a mapping there by themselves; elsewhere one page more is mapped
+// and the rest cut off.
+std::uintptr_t mapAligned(std::size_t length)
+{
+    std::uintptr_t start = mapOrThrow(length);
+    if (start % kHugePage == 0)
+        return start;
+    ::munmap(reinterpret_cast<void*>(start), length);
+    start = mapOrThrow(length + kHugePage);
+    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start)
+        ::munmap(reinterpret_cast<void*>(start), aligned - start);
+    if (const std::size_t tail = start + kHugePage - aligned; tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+    return aligned;
+}
+
+}  // namespace
+
 void* LargeMemory::allocate(std::size_t bytes)
 {
     if (bytes < kThreshold)
         return ::operator new(bytes);
     const std::size_t length = wholeHugePages(bytes);
-    // A huge page needs a 2 MB-aligned range: map one page more and cut off the rest.
-    void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > start)
-        ::munmap(mapped, aligned - start);
-    if (const std::size_t tail = start + kHugePage - aligned; tail > 0)
-        ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+    void* memory = reinterpret_cast<void*>(mapAligned(length));
     // Only advice: without huge pages the range works as ordinary memory.
-    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
+    ::madvise(memory, length, MADV_HUGEPAGE);
+    return memory;
 }
 
 void LargeMemory::release(void* memory, std::size_t bytes) noexcept
