@@ -4,6 +4,7 @@
 #include "binary/type_ids.h"
 #include "box/frame_order.h"
 #include "util/large_memory.h"
+#include "util/little_endian.h"
 
 #include <algorithm>
 #include <array>
@@ -52,9 +53,7 @@ struct KeyReplay {
     {
         if (isText())
             return KeyView{true, 0, text()};
-        return KeyView{false, std::uint32_t{key[1]} | std::uint32_t{key[2]} << 8 | std::uint32_t{key[3]} << 16 |
-                                  std::uint32_t{key[4]} << 24,
-                       {}};
+        return KeyView{false, loadLittleEndian32(key + 1), {}};
     }
 };
 

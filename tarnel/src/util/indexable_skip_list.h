@@ -11,7 +11,6 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <new>
 #include <optional>
 #include <random>

@@ -6,6 +6,7 @@
 #include "io/buffered_file_writer.h"
 #include "io/frame_io_helper.h"
 #include "tarnel/tarnel_error.h"
+#include "util/little_endian.h"
 #include "util/radix_sort.h"
 
 #include <algorithm>
@@ -26,11 +27,8 @@ constexpr std::size_t kLargestKeptBuffer = 1 << 20;
 // Whether raw bytes read back for a frame are still exactly a valid frame of that length.
 bool isIntactFrame(const std::uint8_t* bytes, std::uint32_t length)
 {
-    const auto field = [bytes](std::size_t at) {
-        return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
-               std::uint32_t{bytes[at + 3]} << 24;
-    };
-    return length >= 8 && field(0) == length && field(length - 4) == Crc32::compute(bytes, 0, length - 4);
+    return length >= 8 && loadLittleEndian32(bytes) == length &&
+           loadLittleEndian32(bytes + length - 4) == Crc32::compute(bytes, 0, length - 4);
 }
 
 }  // namespace
