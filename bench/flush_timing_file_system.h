@@ -30,6 +30,10 @@ public:
     {
         flush([&] { inner_->syncDirectory(path); });
     }
+    void closeReplaced(std::unique_ptr<tarnel::File> file) override
+    {
+        inner_->closeReplaced(static_cast<TimedFile&>(*file).takeInner());
+    }
 
 private:
     template <typename F> void flush(F&& toDevice)
@@ -59,6 +63,7 @@ private:
             inner_->writeAt(offset, bytes, count);
         }
         void truncate(std::uint64_t length) override { inner_->truncate(length); }
+        std::unique_ptr<tarnel::File> takeInner() { return std::move(inner_); }
         void sync() override
         {
             owner_.flush([&] { inner_->sync(); });

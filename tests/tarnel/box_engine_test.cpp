@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 namespace tarnel::test {
 namespace {
@@ -413,6 +415,50 @@ TEST_F(BoxEngine, CompactionKeepsFramesAcrossBufferBoundaries)
     EXPECT_EQ(again.length(), 301u);
     EXPECT_EQ(framesIn("big.tarnel").size(), 301u);
 }
+
+#ifdef __linux__
+// Whether a descriptor of this process still refers to the file once named `path`.
+bool holdsReplacedFile(const std::filesystem::path& path)
+{
+    const std::string replaced = path.string() + " (deleted)";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error).string() == replaced)
+            return true;
+    }
+    return false;
+}
+
+// A compaction hands the replaced file's handle on to be closed, a large one on a
+// thread of its own: the handle must still go, and the box works on with the new file.
+TEST_F(BoxEngine, CompactionClosesTheReplacedFile)
+{
+    struct Case {
+        const char* box;
+        std::size_t valueSize;  // 1,000 keys: some 100 KB or some 2 MB of file
+    };
+    for (const Case& c : {Case{"small", 100}, Case{"large", 2000}}) {
+        SCOPED_TRACE(c.box);
+        auto tarnel = engine();
+        BoxImpl& box = tarnel->openBox(c.box);
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 1000; ++i)
+                box.put("key " + std::to_string(i), std::string(c.valueSize, static_cast<char>('a' + round)));
+        }
+        box.compact();
+        box.put("after", 1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (holdsReplacedFile(path(std::string(c.box) + ".tarnel")) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(holdsReplacedFile(path(std::string(c.box) + ".tarnel")));
+        tarnel.reset();
+        auto reopened = engine();
+        BoxImpl& again = reopened->openBox(c.box);
+        EXPECT_EQ(again.length(), 1001u);
+        EXPECT_EQ(*again.get("key 999"), Value(std::string(c.valueSize, 'b')));
+    }
+}
+#endif
 
 TEST_F(BoxEngine, ClearEmptiesTheFileAndReturnsTheKeyCount)
 {

@@ -61,6 +61,11 @@ public:
     virtual void remove(const std::string& path) = 0;
     // Makes the folder's entries (names created, renamed, removed) durable.
     virtual void syncDirectory(const std::string& path) = 0;
+    // Closes a handle, opened here, whose file a rename has replaced. Nothing waits for
+    // the close, so a file system may finish it later on another thread: closing the
+    // last handle of a replaced file frees its cached pages and its blocks, which takes
+    // milliseconds for a box of some megabytes, and a compaction need not wait for that.
+    virtual void closeReplaced(std::unique_ptr<File> file) { file.reset(); }
 };
 
 // The operating system's file system.

@@ -9,7 +9,9 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace tarnel {
 
@@ -40,7 +42,11 @@ private:
 class PosixFile : public File {
 public:
     PosixFile(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
-    ~PosixFile() override { ::close(descriptor_); }
+    ~PosixFile() override
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
     PosixFile(const PosixFile&) = delete;
     PosixFile& operator=(const PosixFile&) = delete;
 
@@ -111,11 +117,18 @@ public:
     }
 
     int descriptor() const { return descriptor_; }
+    // The descriptor, which the caller closes from now on.
+    int releaseDescriptor() { return std::exchange(descriptor_, -1); }
 
 private:
     int descriptor_;
     std::string path_;
 };
+
+// Replaced files from this size on are closed on a thread of their own: freeing a few
+// megabytes of cached pages takes milliseconds (2.5 ms for 5 MB here), starting a
+// thread some tens of microseconds, more than closing a small file takes.
+constexpr std::uint64_t kCloseAsideFrom = std::uint64_t{1} << 20;
 
 // How often the lock file may be replaced under us before we give up.
 constexpr int kLockAttempts = 100;
@@ -204,6 +217,22 @@ public:
         if (result != 0) {
             errno = error;
             throwErrno("Cannot flush folder", path);
+        }
+    }
+
+    void closeReplaced(std::unique_ptr<File> file) override
+    {
+        auto& replaced = static_cast<PosixFile&>(*file);
+        struct stat status {};
+        const bool small = ::fstat(replaced.descriptor(), &status) != 0 ||
+                           static_cast<std::uint64_t>(status.st_size) < kCloseAsideFrom;
+        if (small)
+            return;
+        const int descriptor = replaced.releaseDescriptor();
+        try {
+            std::thread([descriptor] { ::close(descriptor); }).detach();
+        } catch (const std::system_error&) {
+            ::close(descriptor);
         }
     }
 };

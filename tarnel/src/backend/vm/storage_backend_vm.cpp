@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 namespace tarnel {
 
@@ -254,7 +255,7 @@ void StorageBackendVm::compact(Keystore& keystore)
             throw;
         }
         // From here the box's name refers to the new file; the old handle must go.
-        file_ = std::move(compacted);
+        fileSystem_.closeReplaced(std::exchange(file_, std::move(compacted)));
         writeOffset_ = newLength;
         tailDirty_ = false;
         std::uint64_t offset = 0;
