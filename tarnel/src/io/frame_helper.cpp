@@ -136,8 +136,10 @@ public:
                     __builtin_prefetch(candidate);
             }
             if (i + kTextsAhead < spans.size()) {
-                if (const KeyReplay* candidate = homeRecord(spans[i + kTextsAhead].keyHash))
+                if (const KeyReplay* candidate = homeRecord(spans[i + kTextsAhead].keyHash)) {
                     __builtin_prefetch(candidate->key);
+                    __builtin_prefetch(candidate->key + candidate->keySize - 1);
+                }
             }
             apply(spans[i]);
         }
@@ -370,7 +372,9 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
         if (n + kFetchAhead < inKeyOrder.size()) {
             const KeyReplay& ahead = keys[inKeyOrder[n + kFetchAhead]];
             __builtin_prefetch(ahead.key);
+            __builtin_prefetch(ahead.key + ahead.keySize - 1);
             __builtin_prefetch(ahead.value(bytes.data()));
+            __builtin_prefetch(ahead.value(bytes.data()) + ahead.valueSize - 1);
         }
         const KeyReplay& replay = keys[inKeyOrder[n]];
         std::memcpy(values, replay.value(bytes.data()), replay.valueSize);
