@@ -332,8 +332,11 @@ private:
         const std::size_t done = covered(depth);
         Entry* ongoing = std::partition(first, last, [done](const Entry& e) { return e.textSize <= done; });
         std::sort(first, ongoing, [](const Entry& a, const Entry& b) { return a.textSize < b.textSize; });
-        for (Entry* e = ongoing; e != last; ++e)
+        for (Entry* e = ongoing; e != last; ++e) {
+            if (last - e > static_cast<std::ptrdiff_t>(kFetchAhead))
+                __builtin_prefetch(e[kFetchAhead].text + done);
             e->digit = FrameOrder::textDigit({e->text, e->textSize}, done);
+        }
         if (last - ongoing > 1)
             sortByDigits(ongoing, last, depth + 1);
     }
