@@ -57,6 +57,15 @@ struct KeyReplay {
     }
 };
 
+// Asks for the memory of `size` bytes (at least one) ahead of their use: the first and
+// the last cache line, since keys, values and the replay's 48-byte records often
+// straddle a line boundary, and then the second line was the miss left.
+inline void fetchAhead(const void* begin, std::size_t size)
+{
+    __builtin_prefetch(begin);
+    __builtin_prefetch(static_cast<const std::uint8_t*>(begin) + size - 1);
+}
+
 // The open's working arrays are large memory: they are filled once, at once.
 template <typename T> using LargeVector = std::vector<T, LargeAllocator<T>>;
 using KeyReplays = LargeVector<KeyReplay>;
@@ -133,13 +142,11 @@ public:
                 __builtin_prefetch(&slots_[spans[i + kSlotsAhead].keyHash & mask()]);
             if (i + kRecordsAhead < spans.size()) {
                 if (const KeyReplay* candidate = homeRecord(spans[i + kRecordsAhead].keyHash))
-                    __builtin_prefetch(candidate);
+                    fetchAhead(candidate, sizeof(KeyReplay));
             }
             if (i + kTextsAhead < spans.size()) {
-                if (const KeyReplay* candidate = homeRecord(spans[i + kTextsAhead].keyHash)) {
-                    __builtin_prefetch(candidate->key);
-                    __builtin_prefetch(candidate->key + candidate->keySize - 1);
-                }
+                if (const KeyReplay* candidate = homeRecord(spans[i + kTextsAhead].keyHash))
+                    fetchAhead(candidate->key, candidate->keySize);
             }
             apply(spans[i]);
         }
@@ -334,7 +341,7 @@ private:
         std::sort(first, ongoing, [](const Entry& a, const Entry& b) { return a.textSize < b.textSize; });
         for (Entry* e = ongoing; e != last; ++e) {
             if (last - e > static_cast<std::ptrdiff_t>(kFetchAhead))
-                __builtin_prefetch(e[kFetchAhead].text + done);
+                fetchAhead(e[kFetchAhead].text + done, 8);
             e->digit = FrameOrder::textDigit({e->text, e->textSize}, done);
         }
         if (last - ongoing > 1)
@@ -371,13 +378,11 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
         // In key order, the key records and their keys and values in the image lie
         // scattered; the values' copies come out one behind the other.
         if (n + 2 * kFetchAhead < inKeyOrder.size())
-            __builtin_prefetch(&keys[inKeyOrder[n + 2 * kFetchAhead]]);
+            fetchAhead(&keys[inKeyOrder[n + 2 * kFetchAhead]], sizeof(KeyReplay));
         if (n + kFetchAhead < inKeyOrder.size()) {
             const KeyReplay& ahead = keys[inKeyOrder[n + kFetchAhead]];
-            __builtin_prefetch(ahead.key);
-            __builtin_prefetch(ahead.key + ahead.keySize - 1);
-            __builtin_prefetch(ahead.value(bytes.data()));
-            __builtin_prefetch(ahead.value(bytes.data()) + ahead.valueSize - 1);
+            fetchAhead(ahead.key, ahead.keySize);
+            fetchAhead(ahead.value(bytes.data()), ahead.valueSize);
         }
         const KeyReplay& replay = keys[inKeyOrder[n]];
         std::memcpy(values, replay.value(bytes.data()), replay.valueSize);
