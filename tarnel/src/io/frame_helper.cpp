@@ -159,7 +159,7 @@ public:
 private:
     static constexpr std::size_t kSlotsAhead = 24;
     static constexpr std::size_t kRecordsAhead = 12;
-    static constexpr std::size_t kTextsAhead = 4;
+    static constexpr std::size_t kTextsAhead = 8;
 
     // A slot names its key by number and keeps part of the key's hash, so that a probe
     // past another key reads no record.
