@@ -64,6 +64,29 @@ TEST_F(ValueRoundTrip, EveryKindComesBackExactly)
     EXPECT_EQ(*box.get(101), Value(ValueMap{{"nested", ValueList{ValueMap{{"x", 1}}}}}));
 }
 
+// A walk over values nobody has read decodes them one after the other into the same
+// value: each must come out whole and alone, whatever the one before it held.
+TEST_F(ValueRoundTrip, AWalkGivesEveryValueAsItWasPut)
+{
+    const std::vector<std::pair<Key, Value>> values{
+        {1, ValueMap{{"a", 1.5}, {"b", -1.0}, {"enabled", true}}},
+        {2, ValueMap{{"a", 2}}},  // smaller than the map before it
+        {3, ValueMap{}},
+        {4, "between maps"},
+        {5, ValueMap{{"nested", ValueMap{{"x", 1}}}, {"list", ValueList{ValueMap{{"y", 2}}}}}},
+        {6, ValueMap{{1, "integer key"}, {2.5, nullptr}, {"a", ValueMap{}}}},
+        {7, nullptr},
+        {8, ValueMap{{"a", 3}}},
+    };
+    engine()->openBox("values").putAll(values);
+    auto tarnel = engine();
+    std::vector<std::pair<Key, Value>> visited;
+    tarnel->openBox("values").forEach([&visited](const Key& key, const Value& value) {
+        visited.emplace_back(key, value);
+    });
+    EXPECT_EQ(visited, values);
+}
+
 TEST_F(ValueRoundTrip, NaNStaysNaN)
 {
     engine()->openBox("values").put("nan", std::numeric_limits<double>::quiet_NaN());

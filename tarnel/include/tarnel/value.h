@@ -168,6 +168,7 @@ public:
     template <typename T> bool is() const { return std::holds_alternative<T>(storage_); }
     // The held alternative, or nullptr when the value is of another kind.
     template <typename T> const T* get() const { return std::get_if<T>(&storage_); }
+    template <typename T> T* get() { return std::get_if<T>(&storage_); }
     const Storage& storage() const { return storage_; }
 
     // The kind's name, as used in error messages ("int", "double", "Map", ...).

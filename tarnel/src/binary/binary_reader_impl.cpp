@@ -232,8 +232,30 @@ ValueList BinaryReaderImpl::readList()
 
 ValueMap BinaryReaderImpl::readMap()
 {
-    const std::size_t count = readCount(2);
     ValueMap map;
+    readMapInto(map);
+    return map;
+}
+
+// A walk over a box decodes every value into one: the map of the last value keeps its
+// room for the next one, instead of an allocation and a release per value.
+void BinaryReaderImpl::readInto(Value& target)
+{
+    ValueMap* map = target.get<ValueMap>();
+    if (map == nullptr || availableBytes() == 0 || bytes_[position_] != static_cast<std::uint8_t>(TypeId::map)) {
+        target = read();
+        return;
+    }
+    const ValueDepthScope scope(depth_);
+    checkDepth(scope);
+    readByte();
+    readMapInto(*map);
+}
+
+void BinaryReaderImpl::readMapInto(ValueMap& map)
+{
+    const std::size_t count = readCount(2);
+    map.clear();
     map.reserve(count);
     MapKeys keys;
     for (std::size_t i = 0; i < count; ++i) {
@@ -246,7 +268,6 @@ ValueMap BinaryReaderImpl::readMap()
             keys.noteAppended(map);
         }
     }
-    return map;
 }
 
 TarnelList BinaryReaderImpl::readTarnelList()

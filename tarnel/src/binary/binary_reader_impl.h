@@ -37,6 +37,9 @@ public:
     std::optional<std::uint32_t> checkFrame() const;
 
     Value read();
+    // Reads the next value into `target`, as read() would; a map read into a map reuses
+    // its room. On an error the target holds some value of its own.
+    void readInto(Value& target);
     // Checks the next value as read would, with the same errors, without building it.
     void skipValue();
     Key readKey();
@@ -76,6 +79,8 @@ public:
     void resetLimit() { limit_ = bytes_.size(); }
 
 private:
+    // Replaces the map's entries with the ones read.
+    void readMapInto(ValueMap& map);
     // The next `count` bytes; throws RangeError when fewer remain before the limit.
     // Every field read passes here: the check stays inline, the error out of the way.
     const std::uint8_t* take(std::size_t count)

@@ -13,6 +13,12 @@ Value Keystore::decode(std::span<const std::uint8_t> encoded) const
     return reader.read();
 }
 
+void Keystore::decodeInto(std::span<const std::uint8_t> encoded, Value& into) const
+{
+    BinaryReaderImpl reader(encoded, *registry_);
+    reader.readInto(into);
+}
+
 const Value& Keystore::valueOf(Frame& frame) const
 {
     if (!frame.encoded.empty()) {

@@ -91,14 +91,18 @@ public:
     // Visits the frames in key order.
     template <typename F> void forEach(F&& visit) const { index_.forEach(std::forward<F>(visit)); }
     // Visits every key and value in key order. A value still encoded is decoded for the
-    // visit only: a walk over all values builds one at a time, and the frames stay small.
+    // visit only: a walk over all values builds one at a time, into the same value, and
+    // the frames stay small.
     template <typename F> void forEachValue(F&& visit) const
     {
-        index_.forEach([this, &visit](const Frame& frame) {
-            if (frame.encoded.empty())
+        Value decoded;
+        index_.forEach([this, &visit, &decoded](const Frame& frame) {
+            if (frame.encoded.empty()) {
                 visit(frame.key, frame.value);
-            else
-                visit(frame.key, decode(frame.encoded));
+            } else {
+                decodeInto(frame.encoded, decoded);
+                visit(frame.key, decoded);
+            }
         });
     }
     // The frames in key order; the pointers stay valid until the index changes.
@@ -119,6 +123,7 @@ public:
 
 private:
     Value decode(std::span<const std::uint8_t> encoded) const;
+    void decodeInto(std::span<const std::uint8_t> encoded, Value& into) const;
     // The frame's value, decoded or copied.
     Value copyOfValue(const Frame& frame) const { return frame.encoded.empty() ? frame.value : decode(frame.encoded); }
     void post(const Key& key, std::optional<Value> value);
