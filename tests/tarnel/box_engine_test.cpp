@@ -293,6 +293,32 @@ TEST_F(BoxEngine, AStoredMapWithARepeatedKeyTakesTheLaterEntry)
     }
 }
 
+// The open sorts the keys in the memory its list of frames leaves behind when that is
+// large enough, else in memory of its own. Frames of exactly 64 bytes leave room for
+// the sort when every key comes twice, and too little when each comes once.
+TEST_F(BoxEngine, OpenSortsKeysWhereverItFindsRoom)
+{
+    for (const int copies : {1, 2}) {
+        SCOPED_TRACE(std::to_string(copies) + " frames per key");
+        std::vector<std::string> keys;
+        for (int i = 0; i < 1000; ++i)
+            keys.push_back("k" + std::to_string(1000 + (i * 7919) % 1000));  // "k1000".."k1999", shuffled
+        std::vector<Frame> frames;
+        for (int copy = 0; copy < copies; ++copy) {
+            for (const std::string& key : keys)
+                frames.push_back(Frame::put(key, std::string(44, static_cast<char>('a' + copy))));
+        }
+        const Bytes file = encode(frames);
+        ASSERT_EQ(file.size(), frames.size() * 64);
+        writeFile("box.tarnel", file);
+        auto tarnel = engine();
+        BoxImpl& box = tarnel->openBox("box");
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(box.keys(), std::vector<Key>(keys.begin(), keys.end()));
+        EXPECT_EQ(*box.get("k1999"), Value(std::string(44, static_cast<char>('a' + copies - 1))));
+    }
+}
+
 // Opening sorts the file's keys in one go; they must come out in the order that
 // inserting them one by one gives, also where texts share long beginnings, hold NUL
 // bytes or characters beyond U+FFFF.

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <utility>
 
 namespace tarnel {
@@ -239,18 +242,28 @@ constexpr std::size_t kFetchAhead = 8;
 // by comparisons.
 class KeySorter {
 public:
-    // The keys named by `indices`, in key order.
-    static std::vector<std::uint32_t> sort(const KeyReplays& keys, std::vector<std::uint32_t> indices)
+    // The keys named by `indices`, in key order. The sort works in `room` (memory from
+    // an allocator that nothing else uses now) when it is large enough, else in memory
+    // of its own: the open hands it the frame list's memory, done with by then and
+    // already touched, where fresh memory would cost its pages' faults and zeroing.
+    static std::vector<std::uint32_t> sort(const KeyReplays& keys, std::vector<std::uint32_t> indices,
+                                           std::span<std::byte> room)
     {
-        LargeVector<Entry> entries(indices.size());
-        for (std::size_t i = 0; i < indices.size(); ++i) {
-            const KeyView key = keys[indices[i]].view();
-            entries[i] = {keys[indices[i]].prefix, key.text.data(), static_cast<std::uint32_t>(key.text.size()),
-                          indices[i]};
+        const std::size_t count = indices.size();
+        LargeVector<Entry> own;
+        if (room.size() < 2 * count * sizeof(Entry)) {
+            own.resize(2 * count);
+            room = std::as_writable_bytes(std::span(own));
         }
-        KeySorter sorter(entries.size());
-        sorter.sortByDigits(entries.data(), entries.data() + entries.size(), 0);
-        for (std::size_t i = 0; i < entries.size(); ++i)
+        Entry* const entries = reinterpret_cast<Entry*>(room.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            const KeyView key = keys[indices[i]].view();
+            std::construct_at(entries + i, Entry{keys[indices[i]].prefix, key.text.data(),
+                                                 static_cast<std::uint32_t>(key.text.size()), indices[i]});
+        }
+        KeySorter sorter(entries + count);
+        sorter.sortByDigits(entries, entries + count, 0);
+        for (std::size_t i = 0; i < count; ++i)
             indices[i] = entries[i].index;
         return indices;
     }
@@ -268,7 +281,7 @@ private:
     // Runs up to this long are sorted by comparisons: counting 256 byte values costs more.
     static constexpr std::ptrdiff_t kComparedRun = 48;
 
-    explicit KeySorter(std::size_t entries) : scratch_(entries) {}
+    explicit KeySorter(Entry* scratch) : scratch_(scratch) {}
 
     // Bytes of a text covered by the digits up to this depth.
     static std::size_t covered(int depth) { return kPrefixBytes + 8 * static_cast<std::size_t>(depth); }
@@ -302,9 +315,9 @@ private:
         std::uint32_t start = 0;
         for (std::size_t b = 0; b < 256; ++b)
             starts[b] = std::exchange(start, start + counts[b]);
-        Entry* out = scratch_.data();
+        Entry* out = scratch_;
         for (const Entry* e = first; e != last; ++e)
-            out[starts[(e->digit >> shift) & 0xFF]++] = *e;
+            std::construct_at(out + starts[(e->digit >> shift) & 0xFF]++, *e);
         std::copy(out, out + (last - first), first);
         Entry* bucket = first;
         for (const std::uint32_t count : counts) {
@@ -348,8 +361,9 @@ private:
             sortByDigits(ongoing, last, depth + 1);
     }
 
-    // Where a run's entries are distributed by byte value before they go back in place.
-    LargeVector<Entry> scratch_;
+    // Where a run's entries are distributed by byte value before they go back in place:
+    // room for as many entries as are sorted.
+    Entry* scratch_;
 };
 
 }  // namespace
@@ -358,7 +372,7 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
                                           const TypeRegistryImpl& registry)
 {
     BinaryReaderImpl reader(bytes, registry);
-    const FrameScan scan = scanFrames(reader, bytes.data(), bytes.size());
+    FrameScan scan = scanFrames(reader, bytes.data(), bytes.size());
     KeyReplayTable replays(bytes.data(), scan.spans.size());
     replays.replay(scan.spans);
     KeyReplays& keys = replays.keys();
@@ -372,7 +386,11 @@ std::int64_t FrameHelper::framesFromBytes(std::span<const std::uint8_t> bytes, K
         }
     }
     Keystore::Loading loading = keystore.load(registry, replays.displaced(), presentKeys.size(), valueBytes);
-    const std::vector<std::uint32_t> inKeyOrder = KeySorter::sort(keys, std::move(presentKeys));
+    // The frame list has served the replay; its memory is the sort's room.
+    scan.spans.clear();
+    const std::vector<std::uint32_t> inKeyOrder = KeySorter::sort(
+        keys, std::move(presentKeys),
+        {reinterpret_cast<std::byte*>(scan.spans.data()), scan.spans.capacity() * sizeof(FrameSpan)});
     std::uint8_t* values = loading.values;
     for (std::size_t n = 0; n < inKeyOrder.size(); ++n) {
         // In key order, the key records and their keys and values in the image lie
