@@ -425,21 +425,29 @@ TEST_F(BoxEngine, CompactsWhenSupersededFramesPassFifteenPercent)
     EXPECT_EQ(again.keystore().deletedEntries(), 0u);
 }
 
+// The old file is read through a buffer smaller than some frames, and the new one is
+// written in writes of a megabyte, which a frame can cross or exceed.
 TEST_F(BoxEngine, CompactionKeepsFramesAcrossBufferBoundaries)
 {
     auto tarnel = engine();
     BoxImpl& box = tarnel->openBox("big");
     const std::string large(70000, 'x');
+    const std::string huge(1500000, 'z');
     box.put("large", large);
     for (int i = 0; i < 3000; ++i)
         box.put("k" + std::to_string(i % 300), std::string(100 + i % 50, 'y'));
+    box.put("huge", huge);
+    for (int i = 0; i < 9000; ++i)
+        box.put("m" + std::to_string(i % 900), std::string(100 + i % 50, 'w'));
     box.compact();
     tarnel.reset();
     auto reopened = engine();
     BoxImpl& again = reopened->openBox("big");
     EXPECT_EQ(*again.get("large"), Value(large));
-    EXPECT_EQ(again.length(), 301u);
-    EXPECT_EQ(framesIn("big.tarnel").size(), 301u);
+    EXPECT_EQ(*again.get("huge"), Value(huge));
+    EXPECT_EQ(*again.get("m899"), Value(std::string(100 + 8999 % 50, 'w')));
+    EXPECT_EQ(again.length(), 1202u);
+    EXPECT_EQ(framesIn("big.tarnel").size(), 1202u);
 }
 
 #ifdef __linux__

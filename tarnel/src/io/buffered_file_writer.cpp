@@ -1,8 +1,23 @@
 #include "io/buffered_file_writer.h"
 
+#include <algorithm>
+
 namespace tarnel {
 
-BufferedFileWriter::BufferedFileWriter(File& file) : file_(file) {}
+namespace {
+
+// Room beyond a write's threshold for the frame that crosses it.
+constexpr std::size_t kCrossingFrameRoom = 64 * 1024;
+
+}  // namespace
+
+BufferedFileWriter::BufferedFileWriter(File& file, Buffer& pending, std::uint64_t expectedBytes)
+    : file_(file), pending_(pending)
+{
+    pending_.clear();
+    pending_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expectedBytes, kFlushThreshold)) +
+                     kCrossingFrameRoom);
+}
 
 void BufferedFileWriter::write(const std::uint8_t* bytes, std::size_t count)
 {

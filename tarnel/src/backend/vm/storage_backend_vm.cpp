@@ -208,7 +208,7 @@ std::unique_ptr<File> StorageBackendVm::writeCompactionFile(std::uint64_t& newLe
     // slider compacts a one-frame box every few dozen puts.
     BufferedFileReader reader(boxFile(), 0,
                               std::min<std::uint64_t>(BufferedFileReader::kDefaultBufferSize, writeOffset_));
-    BufferedFileWriter writer(*compacted);
+    BufferedFileWriter writer(*compacted, writeBuffer_, writeOffset_);
     for (LiveFrame& live : live_) {
         if (live.offset < reader.offset() || !reader.skip(live.offset - reader.offset()))
             throw TarnelError(kUnexpectedEof);

@@ -3,6 +3,7 @@
 #include "backend/vm/read_write_sync.h"
 #include "binary/binary_writer_impl.h"
 #include "box/keystore.h"
+#include "io/buffered_file_writer.h"
 #include "registry/type_registry_impl.h"
 #include "tarnel/file_system.h"
 
@@ -111,11 +112,13 @@ private:
     // off yet; the next write cuts them first.
     bool tailDirty_ = false;
     bool compactionScheduled_ = false;
-    // Room for the live frames of a compaction, kept from one to the next: a large box
-    // would otherwise touch megabytes of fresh memory each time, at a page fault per page.
+    // Room for the live frames of a compaction and for the bytes of its writes, kept
+    // from one to the next: a large box would otherwise touch megabytes of fresh memory
+    // each time, at a page fault per page.
     std::vector<Frame*> gathered_;
     std::vector<LiveFrame> live_;
     std::vector<LiveFrame> sortScratch_;
+    BufferedFileWriter::Buffer writeBuffer_;
 };
 
 }  // namespace tarnel
