@@ -481,10 +481,11 @@ TEST_F(BoxEngine, CompactionClosesTheReplacedFile)
         }
         box.compact();
         box.put("after", 1);
+        const std::filesystem::path boxFile = path(std::string(c.box) + ".tarnel");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (holdsReplacedFile(path(std::string(c.box) + ".tarnel")) && std::chrono::steady_clock::now() < deadline)
+        while (holdsReplacedFile(boxFile) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_FALSE(holdsReplacedFile(path(std::string(c.box) + ".tarnel")));
+        EXPECT_FALSE(holdsReplacedFile(boxFile));
         tarnel.reset();
         auto reopened = engine();
         BoxImpl& again = reopened->openBox(c.box);

@@ -250,12 +250,12 @@ public:
                                            std::span<std::byte> room)
     {
         const std::size_t count = indices.size();
+        Entry* entries = reinterpret_cast<Entry*>(room.data());
         LargeVector<Entry> own;
         if (room.size() < 2 * count * sizeof(Entry)) {
             own.resize(2 * count);
-            room = std::as_writable_bytes(std::span(own));
+            entries = own.data();
         }
-        Entry* const entries = reinterpret_cast<Entry*>(room.data());
         for (std::size_t i = 0; i < count; ++i) {
             const KeyView key = keys[indices[i]].view();
             std::construct_at(entries + i, Entry{keys[indices[i]].prefix, key.text.data(),
