@@ -100,6 +100,14 @@ QByteArrayView Utf8FileReader::next()
     }
 }
 
+void Utf8FileReader::rewind()
+{
+    if (_file.pos() != 0 && !_file.seek(0))
+        throw cannotRead(_path, _file);
+    _filled = 0;
+    _handedOut = 0;
+}
+
 void Utf8FileReader::checkRest()
 {
     while (!next().isEmpty()) {

@@ -26,6 +26,9 @@ public:
     QByteArrayView next();
     // Reads and checks what is left, for a parser that stopped early.
     void checkRest();
+    // Goes back to the start of the file, for a parser that reads it again. Throws
+    // ReadError where the file cannot go back (a pipe that was read from).
+    void rewind();
     // The file's size; 0 for what has none (a pipe).
     qint64 size() const { return _file.size(); }
 

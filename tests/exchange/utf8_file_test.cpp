@@ -66,6 +66,25 @@ TEST(Utf8File, BytesThatAreNotUtf8AreAReadError)
     }
 }
 
+// A reader sent back to the start after some pieces, one of them cutting a sequence,
+// hands out the whole text again and nothing of what it held.
+TEST(Utf8File, AReaderSentBackToItsStartReadsTheWholeTextAgain)
+{
+    const test::TempDir dir;
+    const char* text = "Übung ♪ 😀 Ende";
+    const auto path = dir.write("again.json", text);
+    for (qsizetype pieceSize : {1, 2, 3, 5}) {
+        Utf8FileReader reader(q(path), pieceSize);
+        for (int piece = 0; piece < 3; ++piece)
+            reader.next();
+        reader.rewind();
+        QByteArray again;
+        for (QByteArrayView piece = reader.next(); !piece.isEmpty(); piece = reader.next())
+            again += piece;
+        EXPECT_EQ(again, QByteArray(text)) << "in pieces of " << pieceSize;
+    }
+}
+
 TEST(Utf8File, AMissingFileOrAFolderIsAReadError)
 {
     const test::TempDir dir;

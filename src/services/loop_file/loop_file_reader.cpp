@@ -14,6 +14,8 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace orvanta {
 
@@ -66,20 +68,33 @@ struct ElementMembers {
     Scalar enabled;
 };
 
+// The parser stops at a number beyond the double range with this error.
+constexpr int kNumberOverflowError = 406;
+
+// Thrown where the parser met a number beyond the double range: the text is to be read
+// again with stand-ins for such numbers.
+struct NumberBeyondRange {};
+
+// The numbers of a text read as it is: none was stood in for.
+struct PlainNumbers {
+    std::optional<double> take(std::uint64_t) { return std::nullopt; }
+};
+
 // Reads a loop file in one pass without building the document: a file of 100,000
 // loops would otherwise become 400,000 small allocations only to be taken apart.
 // Everything is judged as on the whole parsed document: a syntax error anywhere wins,
 // then the root, "format" and "version" (wherever they stand), then the last "loops"
 // member, then its first element with a member of the wrong kind. A number beyond the
-// double range is a number of infinite value.
-template <typename Iterator>
+// double range is a number of infinite value: `Numbers` (OverflowingNumbers, or
+// PlainNumbers where the parser reads the text as it is) gives the values of those it
+// stood in for.
+template <typename Numbers>
 class LoopFileSaxReader {
 public:
-    // textSize bounds how many valid entries the text can hold; the numbers beyond the
-    // double range come from `text`.
-    LoopFileSaxReader(qint64 textSize, OverflowingNumbers<Iterator>& text)
+    // textSize bounds how many valid entries the text can hold.
+    LoopFileSaxReader(qint64 textSize, Numbers& numbers)
         : _mostValidLoops(static_cast<std::size_t>(std::min(textSize / kSmallestValidElement + 1, kLargestReserve))),
-          _text(text)
+          _standIns(numbers)
     {
     }
 
@@ -127,6 +142,8 @@ public:
     bool end_array() { return end(); }
     [[noreturn]] bool parse_error(std::size_t, const std::string&, const Json::exception& error)
     {
+        if (std::is_same_v<Numbers, PlainNumbers> && error.id == kNumberOverflowError)
+            throw NumberBeyondRange{};
         throw FormatError(parserDescription(error));
     }
 
@@ -136,7 +153,7 @@ private:
 
     bool number(Kind kind, double value)
     {
-        if (const std::optional<double> overflowed = _text.take(++_numbers)) {
+        if (const std::optional<double> overflowed = _standIns.take(++_numbers)) {
             kind = Kind::floating;
             value = *overflowed;
         }
@@ -272,7 +289,7 @@ private:
     static constexpr qint64 kLargestReserve = 1 << 22;
 
     std::size_t _mostValidLoops;
-    OverflowingNumbers<Iterator>& _text;
+    Numbers& _standIns;
     std::uint64_t _numbers = 0;  // numbers read as values so far
     Level _level = Level::top;
     int _skipped = 0;  // depth inside a container that holds nothing the reader needs
@@ -323,26 +340,48 @@ private:
     const char* _end = nullptr;
 };
 
-template <typename Iterator>
-LoopFileContent parse(Iterator first, Iterator last, qint64 textSize)
+template <typename Numbers, typename Iterator>
+LoopFileContent parseWith(Numbers& numbers, Iterator first, Iterator last, qint64 textSize)
 {
-    OverflowingNumbers<Iterator> text(std::move(first), std::move(last));
-    LoopFileSaxReader<Iterator> reader(textSize, text);
-    Json::sax_parse(text.begin(), text.end(), &reader);
+    LoopFileSaxReader<Numbers> reader(textSize, numbers);
+    Json::sax_parse(std::move(first), std::move(last), &reader);
     return reader.takeContent();
+}
+
+// Reads the text that `text()` gives from its start (a pair of iterators). Numbers
+// beyond the double range are rare, and standing in for them costs a look at every
+// character: the text is read as it is, and only once the parser meets such a number
+// is it read again with stand-ins. Up to that number both read alike.
+template <typename Text>
+LoopFileContent parse(const Text& text, qint64 textSize)
+{
+    try {
+        PlainNumbers plain;
+        auto [first, last] = text();
+        return parseWith(plain, std::move(first), std::move(last), textSize);
+    } catch (const NumberBeyondRange&) {
+        auto [first, last] = text();
+        OverflowingNumbers<decltype(first)> numbers(std::move(first), std::move(last));
+        return parseWith(numbers, numbers.begin(), numbers.end(), textSize);
+    }
 }
 
 }  // namespace
 
 LoopFileContent readLoopFile(const QByteArray& utf8)
 {
-    return parse(utf8.cbegin(), utf8.cend(), utf8.size());
+    return parse([&utf8] { return std::pair(utf8.cbegin(), utf8.cend()); }, utf8.size());
 }
 
 LoopFileContent readLoopFile(Utf8FileReader& file)
 {
     try {
-        return parse(PieceIterator(file), PieceIterator(), file.size());
+        return parse(
+            [&file] {
+                file.rewind();
+                return std::pair(PieceIterator(file), PieceIterator());
+            },
+            file.size());
     } catch (const FormatError&) {
         // A syntax error stops the parser early; bytes further on that are not UTF-8
         // make the file unreadable, and that is what counts.
