@@ -2,42 +2,12 @@
 
 #include "platform/utf8_file.h"
 #include "services/format_error.h"
+#include "services/import_match_keys.h"
 #include "services/loop_file/exchange_files.h"
 #include "services/loop_file/loop_file_reader.h"
 #include "services/loop_file/loop_file_writer.h"
-#include "services/track_key.h"
-
-#include <QHash>
-#include <QVarLengthArray>
-
-#include <algorithm>
 
 namespace orvanta {
-
-// The keys an import matches against (the working map's keys): the stored ones (none
-// under replace) and those it creates, grouped by file-name part, each group in the
-// order its keys became known. A key's own group tells whether it is known, so one
-// lookup serves an entry. The import adds a key only to an empty group (a key whose
-// file name is known goes to the fallback instead), so no group grows longer than the
-// store made it. The keys are those of the snapshot and the file, which outlive this.
-class LoopDbService::MatchKeys {
-public:
-    using Group = QVarLengthArray<const QString*, 1>;
-
-    explicit MatchKeys(qsizetype expectedKeys) { _groups.reserve(expectedKeys); }
-
-    // The group of a key's file-name part; empty when none is known. Valid until the
-    // next call.
-    Group& groupOf(const QString& key) { return _groups[trackKey::fileNamePart(key)]; }
-
-    static bool contains(const Group& group, const QString& key)
-    {
-        return std::any_of(group.begin(), group.end(), [&key](const QString* known) { return *known == key; });
-    }
-
-private:
-    QHash<QStringView, Group> _groups;
-};
 
 LoopDbService::LoopDbService(StorageService& storage, AndroidFilePermissionService permissionService,
                              Dialogs& dialogs, WallClock clock)
@@ -59,7 +29,7 @@ std::optional<ImportResult> LoopDbService::importLoops(const TrackLoopList& exis
     // Nothing was written before this point: a rejected file leaves the store as it was.
     if (replace)
         storage.deleteAllTrackLoops();
-    MatchKeys keys(static_cast<qsizetype>((replace ? 0 : existing.size()) + content.validLoops.size()));
+    MatchKeys keys((replace ? 0 : existing.size()) + content.validLoops.size());
     if (!replace) {
         for (const auto& [key, loop] : existing)
             keys.groupOf(key).append(&key);
