@@ -239,7 +239,9 @@ TEST_F(BoxEngine, FirstUndecodableFrameInFileOrderDecidesTheError)
 }
 
 // A map is read as putting its entries into a map one by one would: a key stored twice
-// keeps its first place and takes its later value, also in large maps and nested ones.
+// keeps its first place and takes its later value, also in large maps and nested ones,
+// and also where a walk reads it over the map before it (key 6, whose entries are
+// room of the same kinds).
 TEST_F(BoxEngine, AStoredMapWithARepeatedKeyTakesTheLaterEntry)
 {
     const auto text = [](const std::string& t) {
@@ -283,13 +285,21 @@ TEST_F(BoxEngine, AStoredMapWithARepeatedKeyTakesTheLaterEntry)
          ValueList{ValueMap{{nullptr, 2}}}},
         {"large", large, largeRead},
     };
+    const Bytes room = concat({Bytes{0, 6, 0, 0, 0}, map(5, {text("x"), one, text("y"), one, text("z"), Bytes{3, 1},
+                                                              text("w"), two, text("v"), two})});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes keyAndValue{0, 7, 0, 0, 0};
         keyAndValue.insert(keyAndValue.end(), c.value.begin(), c.value.end());
-        writeFile("box.tarnel", frameAround(keyAndValue));
+        writeFile("box.tarnel", concat({frameAround(room), frameAround(keyAndValue)}));
         auto tarnel = engine();
         EXPECT_EQ(*tarnel->openBox("box").get(7), c.expected);
+        std::optional<Value> walked;
+        tarnel->openBox("box").forEach([&walked](const Key& key, const Value& value) {
+            if (key == Key(7))
+                walked = value;
+        });
+        EXPECT_EQ(walked, c.expected);
     }
 }
 

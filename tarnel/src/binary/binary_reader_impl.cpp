@@ -38,20 +38,20 @@ std::string latin1ToUtf8(std::string_view latin1)
 // small map is searched entry by entry; a large one through a hash of its keys.
 class MapKeys {
 public:
-    // The place of the entry with this key, or none.
-    std::optional<std::size_t> find(const ValueMap& map, const Value& key) const
+    // The place of the entry with this key among the map's first `size`, or none.
+    std::optional<std::size_t> find(const ValueMap& map, std::size_t size, const Value& key) const
     {
         if (positions_.empty()) {
             // Keys are texts nearly always: those compare without a visit of both values.
             if (const std::string* text = key.get<std::string>()) {
-                for (std::size_t i = 0; i < map.size(); ++i) {
+                for (std::size_t i = 0; i < size; ++i) {
                     const std::string* other = map[i].first.get<std::string>();
                     if (other != nullptr && *other == *text)
                         return i;
                 }
                 return std::nullopt;
             }
-            for (std::size_t i = 0; i < map.size(); ++i) {
+            for (std::size_t i = 0; i < size; ++i) {
                 if (map[i].first == key)
                     return i;
             }
@@ -65,12 +65,12 @@ public:
         return std::nullopt;
     }
 
-    // Takes note of the entry just appended to the map.
-    void noteAppended(const ValueMap& map)
+    // Takes note of the entry just added as the map's `size`-th.
+    void noteAdded(const ValueMap& map, std::size_t size)
     {
-        if (map.size() <= kSearchedEntries)
+        if (size <= kSearchedEntries)
             return;
-        for (std::size_t i = positions_.empty() ? 0 : map.size() - 1; i < map.size(); ++i)
+        for (std::size_t i = positions_.empty() ? 0 : size - 1; i < size; ++i)
             positions_.emplace(hashOf(map[i].first), i);
     }
 
@@ -252,22 +252,55 @@ void BinaryReaderImpl::readInto(Value& target)
     readMapInto(*map);
 }
 
+// The entries the map holds already are read over one by one: their texts and
+// numbers keep their room, and nothing is built, moved and destroyed per entry.
 void BinaryReaderImpl::readMapInto(ValueMap& map)
 {
     const std::size_t count = readCount(2);
-    map.clear();
     map.reserve(count);
+    std::size_t size = 0;  // entries read; those behind them are room to read over
     MapKeys keys;
     for (std::size_t i = 0; i < count; ++i) {
-        Value key = read();
-        Value value = read();
-        if (const auto earlier = keys.find(map, key)) {
+        if (size == map.size())
+            map.emplace_back();
+        auto& [key, value] = map[size];
+        readOver(key);
+        readOver(value);
+        if (const auto earlier = keys.find(map, size, key)) {
             map[*earlier].second = std::move(value);
         } else {
-            map.emplace_back(std::move(key), std::move(value));
-            keys.noteAppended(map);
+            ++size;
+            keys.noteAdded(map, size);
         }
     }
+    map.resize(size);
+}
+
+void BinaryReaderImpl::readOver(Value& target)
+{
+    if (availableBytes() > 0) {
+        switch (static_cast<TypeId>(bytes_[position_])) {
+        case TypeId::floating:
+            if (double* number = target.get<double>())
+                return readScalarOver(*number, [this] { return readDouble(); });
+            break;
+        case TypeId::integer:
+            if (std::int64_t* number = target.get<std::int64_t>())
+                return readScalarOver(*number, [this] { return readInt(); });
+            break;
+        case TypeId::boolean:
+            if (bool* flag = target.get<bool>())
+                return readScalarOver(*flag, [this] { return readBool(); });
+            break;
+        case TypeId::text:
+            if (std::string* text = target.get<std::string>())
+                return readScalarOver(*text, [this] { return readText(readCount(1)); });
+            break;
+        default:
+            break;
+        }
+    }
+    target = read();
 }
 
 TarnelList BinaryReaderImpl::readTarnelList()
@@ -411,6 +444,14 @@ Value BinaryReaderImpl::readAdapterValue(std::uint8_t typeId)
         throw TarnelError("Cannot read, unknown typeId: " + std::to_string(typeId) +
                           ". Did you forget to register an adapter?");
     return adapter->read(*this);
+}
+
+template <typename T, typename Read> void BinaryReaderImpl::readScalarOver(T& target, Read readPayload)
+{
+    const ValueDepthScope scope(depth_);
+    checkDepth(scope);
+    readByte();
+    target = readPayload();
 }
 
 }  // namespace tarnel

@@ -81,6 +81,10 @@ public:
 private:
     // Replaces the map's entries with the ones read.
     void readMapInto(ValueMap& map);
+    // Reads the next value over `target`, as read would: a text, number or flag read
+    // over one of its own kind keeps its room, any other value is built anew.
+    void readOver(Value& target);
+    template <typename T, typename Read> void readScalarOver(T& target, Read readPayload);
     // The next `count` bytes; throws RangeError when fewer remain before the limit.
     // Every field read passes here: the check stays inline, the error out of the way.
     const std::uint8_t* take(std::size_t count)
