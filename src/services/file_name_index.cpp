@@ -6,32 +6,55 @@
 
 namespace orvanta {
 
-FileNameIndex::FileName::FileName(QStringView text) : text(text), hash(qHash(text, QHashSeed::globalSeed())) {}
+namespace {
+
+std::size_t hashOf(QStringView fileName) { return qHash(fileName, QHashSeed::globalSeed()); }
+
+}  // namespace
+
+void FileNameIndex::reserve(std::size_t keys)
+{
+    if (!_lowestKeys.empty())
+        return;
+    _lowestKeys.reserve(keys);
+    _places = HashedPlaces(keys);
+}
 
 void FileNameIndex::add(const QString& trackKey)
 {
-    const std::size_t hash = FileName(trackKey::fileNamePart(trackKey)).hash;
-    const auto [kept, added] = _lowestKeys.insert(LowestKey{trackKey, hash});
-    if (!added && trackKey < kept->trackKey)
-        kept->trackKey = trackKey;
+    const QStringView fileName = trackKey::fileNamePart(trackKey);
+    const std::size_t hash = hashOf(fileName);
+    const HashedPlaces::Probe probe = find(fileName, hash);
+    if (probe.place >= 0) {
+        QString& kept = _lowestKeys[static_cast<std::size_t>(probe.place)].trackKey;
+        if (trackKey < kept)
+            kept = trackKey;
+        return;
+    }
+    _lowestKeys.push_back(LowestKey{trackKey, hash});
+    _places.add(probe, hash, _lowestKeys.size() - 1, [this](std::size_t place) { return _lowestKeys[place].hash; });
 }
 
 std::optional<QString> FileNameIndex::lowestKey(QStringView fileName) const
 {
-    const auto found = _lowestKeys.find(FileName(fileName));
-    if (found == _lowestKeys.end())
+    const HashedPlaces::Probe probe = find(fileName, hashOf(fileName));
+    if (probe.place < 0)
         return std::nullopt;
-    return found->trackKey;
+    return _lowestKeys[static_cast<std::size_t>(probe.place)].trackKey;
 }
 
-bool FileNameIndex::ByFileName::operator()(const LowestKey& a, const LowestKey& b) const noexcept
+void FileNameIndex::clear()
 {
-    return a.hash == b.hash && trackKey::fileNamePart(a.trackKey) == trackKey::fileNamePart(b.trackKey);
+    _lowestKeys.clear();
+    _places.clear();
 }
 
-bool FileNameIndex::ByFileName::operator()(const FileName& a, const LowestKey& b) const noexcept
+HashedPlaces::Probe FileNameIndex::find(QStringView fileName, std::size_t hash) const
 {
-    return a.hash == b.hash && a.text == trackKey::fileNamePart(b.trackKey);
+    return _places.find(hash, [&](std::size_t place) {
+        const LowestKey& kept = _lowestKeys[place];
+        return kept.hash == hash && trackKey::fileNamePart(kept.trackKey) == fileName;
+    });
 }
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/hashed_places.h"
 #include "services/loop_db_service.h"
 
 #include <QString>
@@ -7,7 +8,6 @@
 #include <QVarLengthArray>
 
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
 namespace orvanta {
@@ -38,15 +38,8 @@ private:
         Group group;
     };
 
-    // A slot holds the upper half of its name's hash and the name's place plus one (0:
-    // free): a probe past another name reads neither that name's record nor its text,
-    // each a cache miss of its own in a table of 100,000 names.
-    static std::uint64_t slotOf(std::size_t hash, std::size_t place);
-    std::size_t mask() const { return _slots.size() - 1; }
-    void grow();
-
     std::vector<Named> _names;  // in the order they became known
-    std::vector<std::uint64_t> _slots;
+    HashedPlaces _places;
 };
 
 }  // namespace orvanta

@@ -159,6 +159,22 @@ TEST_F(StorageTest, FallbackFollowsSavesBeforeAndAfterARestart)
     EXPECT_EQ(storage->getTrackLoopIgnoringSlot("fs:2:song.mp3")->a, 7.0);
 }
 
+// The index of file names grows from empty, and from the size it had at the open: every
+// name still leads to its lowest key.
+TEST_F(StorageTest, FallbackFindsEachOfManyFilesBeforeAndAfterARestart)
+{
+    const auto track = [](const char* slot, int i) { return QStringLiteral("fs:%1:track %2.mp3").arg(slot).arg(i); };
+    for (int i = 0; i < 300; ++i)
+        storage->saveTrackLoop(track("3", i), *TrackLoop::make(3.0, -1.0, false));
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(storage->getTrackLoopIgnoringSlot(track("1", i))->a, 3.0) << i;
+    reopen();
+    for (int i = 0; i < 600; ++i)
+        storage->saveTrackLoop(track("2", i), *TrackLoop::make(2.0, -1.0, false));
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(storage->getTrackLoopIgnoringSlot(track("1", i))->a, 2.0) << i;
+}
+
 TEST_F(StorageTest, ALoopSavedOverAnEntryThatHeldNoLoopIsFoundByTheFallback)
 {
     box("tracks").put("fs:1:song.mp3", "not a loop");
