@@ -278,29 +278,21 @@ void BinaryReaderImpl::readMapInto(ValueMap& map)
 
 void BinaryReaderImpl::readOver(Value& target)
 {
-    if (availableBytes() > 0) {
-        switch (static_cast<TypeId>(bytes_[position_])) {
-        case TypeId::floating:
-            if (double* number = target.get<double>())
-                return readScalarOver(*number, [this] { return readDouble(); });
-            break;
-        case TypeId::integer:
-            if (std::int64_t* number = target.get<std::int64_t>())
-                return readScalarOver(*number, [this] { return readInt(); });
-            break;
-        case TypeId::boolean:
-            if (bool* flag = target.get<bool>())
-                return readScalarOver(*flag, [this] { return readBool(); });
-            break;
-        case TypeId::text:
-            if (std::string* text = target.get<std::string>())
-                return readScalarOver(*text, [this] { return readText(readCount(1)); });
-            break;
-        default:
-            break;
-        }
+    if (!readInPlace(target))
+        target = read();
+}
+
+bool BinaryReaderImpl::readInPlace(Value& target)
+{
+    if (availableBytes() == 0)
+        return false;
+    switch (static_cast<TypeId>(bytes_[position_])) {
+    case TypeId::floating: return readScalarOver<double>(target, [this] { return readDouble(); });
+    case TypeId::integer: return readScalarOver<std::int64_t>(target, [this] { return readInt(); });
+    case TypeId::boolean: return readScalarOver<bool>(target, [this] { return readBool(); });
+    case TypeId::text: return readScalarOver<std::string>(target, [this] { return readText(readCount(1)); });
+    default: return false;
     }
-    target = read();
 }
 
 TarnelList BinaryReaderImpl::readTarnelList()
@@ -446,12 +438,16 @@ Value BinaryReaderImpl::readAdapterValue(std::uint8_t typeId)
     return adapter->read(*this);
 }
 
-template <typename T, typename Read> void BinaryReaderImpl::readScalarOver(T& target, Read readPayload)
+template <typename T, typename Read> bool BinaryReaderImpl::readScalarOver(Value& target, Read readPayload)
 {
+    T* scalar = target.get<T>();
+    if (scalar == nullptr)
+        return false;
     const ValueDepthScope scope(depth_);
     checkDepth(scope);
     readByte();
-    target = readPayload();
+    *scalar = readPayload();
+    return true;
 }
 
 }  // namespace tarnel

@@ -84,7 +84,12 @@ private:
     // Reads the next value over `target`, as read would: a text, number or flag read
     // over one of its own kind keeps its room, any other value is built anew.
     void readOver(Value& target);
-    template <typename T, typename Read> void readScalarOver(T& target, Read readPayload);
+    // Reads the next value over `target` when it is a text, number or flag and the
+    // target one of its own kind; false, having read nothing, when not.
+    bool readInPlace(Value& target);
+    // Reads a scalar of kind T (its type byte, then `readPayload`) over `target` when
+    // the target holds a T.
+    template <typename T, typename Read> bool readScalarOver(Value& target, Read readPayload);
     // The next `count` bytes; throws RangeError when fewer remain before the limit.
     // Every field read passes here: the check stays inline, the error out of the way.
     const std::uint8_t* take(std::size_t count)
