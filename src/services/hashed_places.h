@@ -37,8 +37,8 @@ public:
         return {at, -1};
     }
 
-    // Takes note of the record just added at `place` (the `places`-th), where `find`
-    // found none; `hashOf(place)` gives any record's hash when the slots grow.
+    // Takes note of the record just added at `place`, where `find` found none;
+    // `hashOf(place)` gives any record's hash when the slots grow.
     template <typename HashOf>
     void add(const Probe& probe, std::size_t hash, std::size_t place, const HashOf& hashOf)
     {
@@ -52,7 +52,10 @@ public:
 private:
     static std::size_t slotsFor(std::size_t records) { return std::bit_ceil(std::max<std::size_t>(16, 2 * records)); }
     static std::uint32_t tagOf(std::size_t hash) { return static_cast<std::uint32_t>(std::uint64_t{hash} >> 32); }
-    static std::uint64_t slotOf(std::size_t hash, std::size_t place) { return std::uint64_t{tagOf(hash)} << 32 | (place + 1); }
+    static std::uint64_t slotOf(std::size_t hash, std::size_t place)
+    {
+        return std::uint64_t{tagOf(hash)} << 32 | (place + 1);
+    }
     std::size_t mask() const { return _slots.size() - 1; }
 
     template <typename HashOf> void grow(std::size_t records, const HashOf& hashOf)
