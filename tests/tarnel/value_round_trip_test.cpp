@@ -77,6 +77,8 @@ TEST_F(ValueRoundTrip, AWalkGivesEveryValueAsItWasPut)
         {6, ValueMap{{1, "integer key"}, {2.5, nullptr}, {"a", ValueMap{}}}},
         {7, nullptr},
         {8, ValueMap{{"a", 3}}},
+        {9, ValueMap{{"n", ValueMap{{"x", 1}, {"y", 2}}}}},
+        {10, ValueMap{{"n", ValueMap{{"x", 3}}}}},  // a nested map smaller than the one before
     };
     engine()->openBox("values").putAll(values);
     auto tarnel = engine();
